@@ -62,7 +62,10 @@ DWORD CAPC::Invoke()
         detail::MessagePump pump(m_dwMask);
         for (;;)
         {
-            const DWORD r = ::MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, m_dwMask);
+            // Also woken by sent messages, which the drain's peek delivers: a worker that sends to a window
+            // of this thread would otherwise wait for the end of its own call.
+            const DWORD r =
+                ::MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, m_dwMask | QS_SENDMESSAGE);
             if (r == WAIT_OBJECT_0)
                 break;
             if (r == WAIT_OBJECT_0 + 1)

@@ -35,7 +35,10 @@ void MsgSleep(DWORD milliseconds, CEvent& cancel)
                 return;
             timeout = milliseconds - elapsed;
         }
-        const DWORD r = ::MsgWaitForMultipleObjects(1, &handle, FALSE, timeout, QS_ALLEVENTS);
+        // Sent messages wake the wait too: the peek of the drain delivers them, so a thread that sends to
+        // one of our windows is answered now rather than at the end of the sleep.
+        const DWORD r =
+            ::MsgWaitForMultipleObjects(1, &handle, FALSE, timeout, QS_ALLEVENTS | QS_SENDMESSAGE);
         if (r == WAIT_OBJECT_0)
             OSTRAND_THROW_WIN(L"ostrand::MsgSleep", ERROR_CANCELLED);
         if (r == WAIT_OBJECT_0 + 1)

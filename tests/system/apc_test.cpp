@@ -58,3 +58,23 @@ TEST(CAPCTest, InvokeGivesRunsExceptionOrValue)
     EXPECT_EQ(static_cast<DWORD>(STILL_ACTIVE), call.Invoke());
     EXPECT_NE(::GetCurrentThreadId(), call.worker);
 }
+
+// A worker that sends to a window of the waiting thread (a progress bar, SetWindowTextW) is answered
+// while Invoke waits, whatever the mask: the send does not wait for the end of the call.
+TEST(CAPCTest, MessagesSentByTheWorkerAreDeliveredDuringTheWait)
+{
+    for (DWORD mask : {DWORD(QS_PAINT), DWORD(QS_POSTMESSAGE), DWORD(0)})
+    {
+        SCOPED_TRACE(mask);
+        threadtests::RecordingWindow window;
+        Call call(
+            [&]() -> DWORD
+            {
+                DWORD_PTR answer = 0;
+                return ::SendMessageTimeoutW(window.hwnd, WM_USER + 3, 0, 0, SMTO_NORMAL, 3000, &answer) != 0;
+            },
+            mask);
+        EXPECT_EQ(1u, call.Invoke());
+        EXPECT_EQ(1, window.count[WM_USER + 3]);
+    }
+}

@@ -34,3 +34,23 @@ TEST(MsgSleepTest, DropsKeysDeliversTheRepaintAndKeepsTheQuit)
     EXPECT_EQ(0, window.count[WM_KEYDOWN] + window.count[WM_USER + 1]);
     window.ExpectPaintedQuitKeptAndDropped(true, 4, WM_KEYDOWN, WM_USER + 1);
 }
+
+// A message sent from another thread is answered during the sleep, not after it.
+TEST(MsgSleepTest, AnswersMessagesSentFromOtherThreads)
+{
+    threadtests::RecordingWindow window;
+    std::atomic<bool> answered{false};
+    std::thread sender(
+        [&]
+        {
+            DWORD_PTR result = 0;
+            answered = ::SendMessageTimeoutW(window.hwnd, WM_USER + 3, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
+        });
+    const ULONGLONG start = ::GetTickCount64();
+    while (!answered && ::GetTickCount64() - start < 3000)
+        MsgSleep(100);
+    const bool duringSleep = answered;
+    sender.join();
+    EXPECT_TRUE(duringSleep);
+    EXPECT_EQ(1, window.count[WM_USER + 3]);
+}
