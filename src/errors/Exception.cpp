@@ -3,6 +3,7 @@
 #include "internal/module.h"
 #include "internal/resource_ids.h"
 #include "internal/throw.h"
+#include "internal/unique_any.h"
 
 namespace ostrand
 {
@@ -30,7 +31,8 @@ ustring CStdException::GetAppName()
 {
     if (!m_strAppName.empty())
         return m_strAppName;
-    const ustring path = detail::ModuleFileName(NULL);
+    DWORD error = 0;
+    const ustring path = detail::ModuleFileName(NULL, error);
     return path.empty() ? ustring() : detail::BaseNameWithoutExtension(path);
 }
 
@@ -92,18 +94,18 @@ bool CWinException::GetSource(ustring& source) const
 
 bool CWinException::GetErrorMessage(ustring& message) const
 {
-    wchar_t* text = NULL;
+    // Owned at once: the copy into `message` may throw.
+    detail::unique_local_ptr<wchar_t> text;
     const DWORD n = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, NULL,
-        m_dwErrorCode, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text), 0, NULL);
-    if (n != 0 && text != NULL)
+        m_dwErrorCode, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(text.put()), 0,
+        NULL);
+    if (n != 0 && text)
     {
-        message.assign(text, n);
-        ::LocalFree(text);
+        message.assign(text.get(), n);
         return true;
     }
-    if (text != NULL)
-        ::LocalFree(text);
+    text.reset();
     if (FindSupplementaryMessage(m_dwErrorCode, message))
         return true;
     message.sprintf(L"Unknown error: %d (0x%X).", m_dwErrorCode, m_dwErrorCode);

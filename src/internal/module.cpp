@@ -26,8 +26,9 @@ HINSTANCE LibraryModule()
     return g_hLibraryModule;
 }
 
-ustring ModuleFileName(HMODULE module)
+ustring ModuleFileName(HMODULE module, DWORD& error)
 {
+    error = 0;
     // GetModuleFileNameW returns the buffer size (and does not terminate the text) when the path does
     // not fit, so grow until it does instead of returning a cut path.
     ustring path(MAX_PATH, L'\0');
@@ -35,14 +36,20 @@ ustring ModuleFileName(HMODULE module)
     {
         const DWORD n = ::GetModuleFileNameW(module, &path.at(0), static_cast<DWORD>(path.size()));
         if (n == 0)
+        {
+            error = ::GetLastError();
             return ustring();
+        }
         if (n < path.size())
         {
             path.resize(n);
             return path;
         }
         if (path.size() >= 32768)
+        {
+            error = ERROR_INSUFFICIENT_BUFFER;
             return ustring();
+        }
         path.resize(path.size() * 2);
     }
 }

@@ -11,8 +11,9 @@ namespace detail
 // The handle stored when the library was attached; every load of the library's resources uses it.
 HINSTANCE LibraryModule();
 
-// The full path of `module` (null: the executable), however long; empty when it cannot be read.
-ustring ModuleFileName(HMODULE module);
+// The full path of `module` (null: the executable), however long. Empty when it cannot be read; then
+// `error` holds the code of the failed call, read before anything else ran.
+ustring ModuleFileName(HMODULE module, DWORD& error);
 
 // The last path component without its extension: "C:\bin\tool.exe" gives "tool".
 ustring BaseNameWithoutExtension(const ustring& path);

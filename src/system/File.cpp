@@ -336,7 +336,18 @@ void CFile::GetSpecialFolderPath(int folder, ustring& result)
     wchar_t buffer[MAX_PATH] = {0};
     ::SetLastError(0);
     if (!::SHGetSpecialFolderPathW(NULL, buffer, folder, FALSE))
-        OSTRAND_THROW_LAST_ERROR(L"SHGetSpecialFolderPath");
+    {
+        // The shell often fails without setting a last error (an unknown CSIDL, a folder without a
+        // file-system path); then its own HRESULT for the same folder says what went wrong.
+        DWORD error = ::GetLastError();
+        if (error == 0)
+        {
+            wchar_t probe[MAX_PATH] = {0};
+            const HRESULT hr = ::SHGetFolderPathW(NULL, folder, NULL, SHGFP_TYPE_CURRENT, probe);
+            error = FAILED(hr) ? static_cast<DWORD>(hr) : static_cast<DWORD>(ERROR_PATH_NOT_FOUND);
+        }
+        OSTRAND_THROW_WIN(L"SHGetSpecialFolderPath", error);
+    }
     result = buffer;
 }
 
@@ -377,10 +388,10 @@ void CFile::GetTempFileNameW(const wchar_t* path, const wchar_t* prefix, unsigne
 
 void CFile::GetModuleFileNameW(HINSTANCE module, ustring& result, bool fullPath)
 {
-    const ustring path = detail::ModuleFileName(module);
+    DWORD error = 0;
+    const ustring path = detail::ModuleFileName(module, error);
     if (path.empty())
     {
-        const DWORD error = ::GetLastError();
         result.clear();
         OSTRAND_THROW_WIN(L"GetModuleFileName", error);
     }

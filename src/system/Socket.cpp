@@ -55,10 +55,14 @@ void CWSASocket::Close()
     const bool optionSet =
         ::setsockopt(s, SOL_SOCKET, SO_DONTLINGER, reinterpret_cast<const char*>(&dontLinger),
                      sizeof dontLinger) != SOCKET_ERROR;
-    const int optionError = optionSet ? 0 : ::WSAGetLastError();
+    int optionError = optionSet ? 0 : ::WSAGetLastError();
+    // Windows refuses the option on sockets that are not stream sockets (UDP): it does not apply there,
+    // and nothing lingers, so it is no failure.
+    if (optionError == WSAENOPROTOOPT)
+        optionError = 0;
     const bool closed = ::closesocket(s) != SOCKET_ERROR;
     const int closeError = closed ? 0 : ::WSAGetLastError();
-    if (!optionSet)
+    if (optionError != 0)
         OSTRAND_THROW_WIN(L"setsockopt", optionError);
     if (!closed)
         OSTRAND_THROW_WIN(L"closesocket", closeError);
@@ -70,6 +74,13 @@ namespace
 int Length32(unsigned __int64 length)
 {
     return length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(length);
+}
+
+// A transfer larger than one WSABUF can describe is capped, as CFile caps its reads and writes: the
+// caller sees the smaller count and goes on with the rest, as after any partial transfer.
+ULONG Transfer32(unsigned __int64 size)
+{
+    return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(size);
 }
 } // namespace
 
@@ -117,7 +128,7 @@ bool CWSASocket::Send(const void* buffer, unsigned __int64 size, unsigned __int6
                       OVERLAPPED* overlapped)
 {
     WSABUF b;
-    b.len = static_cast<ULONG>(size);
+    b.len = Transfer32(size);
     b.buf = static_cast<char*>(const_cast<void*>(buffer));
     DWORD n = 0;
     const int r = ::WSASend(m_Socket, &b, 1, &n, flags, overlapped, NULL);
@@ -130,7 +141,7 @@ bool CWSASocket::Recv(void* buffer, unsigned __int64 size, unsigned __int64& rec
                       OVERLAPPED* overlapped)
 {
     WSABUF b;
-    b.len = static_cast<ULONG>(size);
+    b.len = Transfer32(size);
     b.buf = static_cast<char*>(buffer);
     DWORD n = 0;
     const int r = ::WSARecv(m_Socket, &b, 1, &n, &flags, overlapped, NULL);

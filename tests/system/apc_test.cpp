@@ -13,6 +13,50 @@ template <class F> struct Call : CAPC
 };
 } // namespace
 
+// The edges of each row of the mask table, and values negative as signed 32-bit numbers.
+TEST(CAPCTest, TestMessageAtTheEdgesOfEachRow)
+{
+    const struct
+    {
+        DWORD mask;
+        UINT message;
+        bool passes;
+    } rows[] = {{QS_KEY, 0xFF, false},
+                {QS_KEY, 0x100, true},
+                {QS_KEY, 0x101, true},
+                {QS_KEY, 0x102, false},
+                {QS_KEY, 0x103, false},
+                {QS_KEY, 0x104, true},
+                {QS_KEY, 0x105, true},
+                {QS_KEY, 0x106, false},
+                {QS_MOUSEMOVE, 0x1FF, false},
+                {QS_MOUSEMOVE, 0x200, true},
+                {QS_MOUSEMOVE, 0x201, false},
+                {QS_MOUSEBUTTON, 0x200, false},
+                {QS_MOUSEBUTTON, 0x201, true},
+                {QS_MOUSEBUTTON, 0x209, true},
+                {QS_MOUSEBUTTON, 0x20A, false},
+                {QS_TIMER, 0x113, true},
+                {QS_TIMER, 0x112, false},
+                {QS_PAINT, 0x0F, true},
+                {QS_PAINT, 0x10, false},
+                {QS_HOTKEY, 0x312, true},
+                {QS_HOTKEY, 0x311, false},
+                {QS_POSTMESSAGE, 0x3FF, false},
+                {QS_POSTMESSAGE, 0x400, true},
+                {QS_POSTMESSAGE, 0x7FFFFFFF, true},
+                {QS_POSTMESSAGE, 0x80000000u, true},
+                {QS_POSTMESSAGE, 0xFFFFFFFFu, true},
+                {QS_POSTMESSAGE, WM_COMMAND, false},
+                {QS_ALLINPUT, WM_COMMAND, false},
+                {QS_ALLINPUT, 0x3FF, false},
+                {0, 0x400, false},
+                {0, 0x0F, false}};
+    for (const auto& r : rows)
+        EXPECT_EQ(r.passes, Call([]() -> DWORD { return 0; }, r.mask).TestMessage(r.message))
+            << std::hex << r.mask << " " << r.message;
+}
+
 // The worker posts WM_USER messages and a WM_COMMAND and repaints, with a WM_QUIT already queued.
 TEST(CAPCTest, TheMaskDecidesWhatReachesTheWindowAndTheQuitIsKept)
 {

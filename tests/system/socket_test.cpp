@@ -5,6 +5,7 @@
 #include <ostrand/system/Socket.h>
 
 #include "../support/ChildProcess.h"
+#include "../support/ImportHook.h"
 #include "system_test_util.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,93 @@ TEST(CWSASocketTest, CloseAndDetachLeaveTheObjectEmpty)
     EXPECT_EQ(SOCK_DGRAM, type);
 }
 
+// What the hooked Winsock calls of the library saw and answer.
+int g_nRefusedOption = 0;
+ULONG g_nLastLength = 0;
+int WSAAPI RefuseDontLinger(SOCKET, int level, int name, const char*, int)
+{
+    if (level == SOL_SOCKET && name == SO_DONTLINGER && g_nRefusedOption != 0)
+    {
+        ::WSASetLastError(g_nRefusedOption);
+        return SOCKET_ERROR;
+    }
+    return 0;
+}
+int WSAAPI RecordSend(SOCKET, LPWSABUF b, DWORD, LPDWORD n, DWORD, LPWSAOVERLAPPED,
+                      LPWSAOVERLAPPED_COMPLETION_ROUTINE)
+{
+    g_nLastLength = b->len;
+    *n = 7;
+    return 0;
+}
+int WSAAPI RecordRecv(SOCKET, LPWSABUF b, DWORD, LPDWORD n, LPDWORD, LPWSAOVERLAPPED,
+                      LPWSAOVERLAPPED_COMPLETION_ROUTINE)
+{
+    g_nLastLength = b->len;
+    *n = 0;
+    return 0;
+}
+SOCKET g_Closed = INVALID_SOCKET;
+int(WSAAPI* g_pCloseSocket)(SOCKET) = nullptr;
+int WSAAPI RecordClose(SOCKET s)
+{
+    g_Closed = s;
+    return g_pCloseSocket(s);
+}
+HMODULE Library()
+{
+    return ::GetModuleHandleW(L"ostrand.dll");
+}
+
+// Windows refuses SO_DONTLINGER on datagram sockets with 10042 (Wine accepts it, so the hook answers as
+// Windows does): Close still closes without throwing, and Create on such an object makes the new socket.
+TEST(CWSASocketTest, DatagramSocketsCloseAlthoughTheyRefuseTheLingerOption)
+{
+    testsupport::ImportHook hook(Library(), "ws2_32.dll", "setsockopt",
+                                 reinterpret_cast<void*>(&RefuseDontLinger));
+    testsupport::ImportHook close(Library(), "ws2_32.dll", "closesocket",
+                                  reinterpret_cast<void*>(&RecordClose));
+    ASSERT_TRUE(hook.Installed() && close.Installed());
+    g_pCloseSocket = close.Original<int(WSAAPI*)(SOCKET)>();
+    g_nRefusedOption = WSAENOPROTOOPT;
+    CWSASocket udp;
+    udp.Create(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    const SOCKET first = udp;
+    udp.Create(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    EXPECT_TRUE(udp.IsCreated());
+    EXPECT_EQ(first, g_Closed) << "the first socket was closed";
+    EXPECT_NO_THROW(udp.Close());
+    EXPECT_FALSE(udp.IsCreated());
+    // Other refusals still count, and the socket is closed all the same.
+    g_nRefusedOption = WSAEINVAL;
+    udp.Create(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    ExpectWin([&] { udp.Close(); }, WSAEINVAL, L"setsockopt", L"Socket");
+    EXPECT_FALSE(udp.IsCreated());
+    g_nRefusedOption = 0;
+}
+
+// One call moves at most what a WSABUF holds: 4 GiB + 10 bytes asks for 0xFFFFFFFF, not 10.
+TEST(CWSASocketTest, TransfersBeyond32BitsAreCappedNotCut)
+{
+    testsupport::ImportHook send(Library(), "ws2_32.dll", "WSASend", reinterpret_cast<void*>(&RecordSend));
+    testsupport::ImportHook recv(Library(), "ws2_32.dll", "WSARecv", reinterpret_cast<void*>(&RecordRecv));
+    ASSERT_TRUE(send.Installed() && recv.Installed());
+    CWSASocket s(static_cast<SOCKET>(0x7FFF0)); // never reaches Winsock
+    const unsigned __int64 sizes[][2] = {
+        {0x10000000Aull, 0xFFFFFFFFu}, {0xFFFFFFFFull, 0xFFFFFFFFu}, {10, 10}};
+    for (const auto& size : sizes)
+    {
+        unsigned __int64 n = 0;
+        DWORD flags = 0;
+        EXPECT_TRUE(s.Send("", size[0], n));
+        EXPECT_EQ(size[1], g_nLastLength);
+        EXPECT_EQ(7u, n);
+        EXPECT_TRUE(s.Recv(NULL, size[0], n, flags));
+        EXPECT_EQ(size[1], g_nLastLength);
+    }
+    s.Detach();
+}
+
 TEST_F(SocketTest, ConditionFunctionRejectsDefersAndAccepts)
 {
     CWSASocket first, second;
@@ -245,5 +333,15 @@ TEST_F(SocketTest, ShutdownIsRecordedInTheChannelLogByDetail)
         CFile::Remove((folder + found.cFileName).c_str());
         EXPECT_NE(std::string::npos, content.find("shutdown(int how=1) succeeded.")) << content;
     }
+    // At DetailNone nothing is recorded: no log file, and the shutdown itself still succeeds.
     logs.SetDetail(CLogFileServer::DetailNone);
+    CWSASocket client;
+    Connect(client);
+    CWSASocket server(listener.AcceptLL(NULL, 0));
+    EXPECT_FALSE(logs.CreateLogFile(static_cast<SOCKET>(client), L"shutdown-none"));
+    EXPECT_NO_THROW(client.Shutdown(SD_SEND));
+    EXPECT_FALSE(logs.CloseLogFile(static_cast<SOCKET>(client)));
+    EXPECT_FALSE(CFile::FileExists((folder + L"shutdown-none").c_str()));
+    WIN32_FIND_DATAW found;
+    EXPECT_EQ(INVALID_HANDLE_VALUE, ::FindFirstFileW((folder + L"shutdown-none-*.log").c_str(), &found));
 }

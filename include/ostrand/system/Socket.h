@@ -4,7 +4,11 @@
 //
 // Ownership: the object owns its socket exactly when it is not INVALID_SOCKET; Create and Attach make it
 // owning, Close, Detach and destruction make it empty. Close never lingers: it sets SO_DONTLINGER so
-// closesocket returns at once and the system finishes a graceful close in the background.
+// closesocket returns at once and the system finishes a graceful close in the background. Sockets that
+// refuse the option (Windows answers 10042 for datagram sockets) close without it, and that is no failure.
+//
+// Sizes: Send and Recv take 64-bit sizes but one call moves at most 0xFFFFFFFF bytes (what a WSABUF
+// holds); a larger size is capped to that, never cut to its low half, and the count says what moved.
 //
 // Failures: every failed call throws CWinException with WSAGetLastError(), the Winsock call's name and
 // the file "Socket". Not failures: AcceptLL returning INVALID_SOCKET for a peer the condition function
