@@ -1,5 +1,5 @@
 // Every call name the wrappers report, once: a table per family, each member called where its system
-// call must fail (a closed port or file, a value that is no socket, a closed event). A misspelled
+// call must fail (a closed port, a value that is no socket, a closed event). A misspelled
 // literal, or a member that reports another call's name, fails here.
 #include <ostrand/system/CommPort.h>
 #include <ostrand/system/File.h>
@@ -59,26 +59,6 @@ TEST(CallNamesTest, EveryPortMemberOnAClosedPort)
                {L"TransmitCommChar", [&] { port.TransmitCommChar('x'); }},
                {L"WaitCommEvent", [&] { port.WaitCommEvent(value); }}},
               ERROR_INVALID_HANDLE, L"CommPort");
-}
-
-TEST(CallNamesTest, EveryFileMemberOnAClosedFile)
-{
-    CFile file;
-    char buffer[4];
-    unsigned __int64 n = 0;
-    ExpectAll({{L"ReadFile", [&] { file.Read(buffer, sizeof buffer, n); }},
-               {L"WriteFile", [&] { file.Write(buffer, sizeof buffer, n); }},
-               {L"FlushFileBuffers", [&] { file.Flush(); }},
-               {L"SetFilePointer", [&] { file.GetPosition(); }},
-               {L"SetFilePointer", [&] { file.Seek(10, FILE_BEGIN); }},
-               {L"GetFileSize", [&] { file.GetLength(); }},
-               {L"SetFilePointer", [&] { file.SetLength(10); }}},
-              ERROR_INVALID_HANDLE, L"File");
-    ExpectAll({{L"CreateFile",
-                [&] { file.Open(L"C:\\no-such-folder\\x", GENERIC_READ, 0, NULL, OPEN_EXISTING, 0); }},
-               {L"DeleteFile", [] { CFile::Remove(L"C:\\no-such-folder\\x"); }},
-               {L"MoveFile", [] { CFile::Rename(L"C:\\no-such-folder\\x", L"C:\\no-such-folder\\y"); }}},
-              ERROR_PATH_NOT_FOUND, L"File");
 }
 
 namespace

@@ -18,7 +18,10 @@ TEST_F(CCommPortTest, OpensReopensRoundTripsTheConfigurationAndReportsAMissingPo
     DWORD value = 0; // the old handle was closed: either its value was reused or it is gone
     EXPECT_TRUE(port.GetHandle() == first || !::GetHandleInformation(first, &value));
     // Windows refuses a second exclusive open; Wine's serial driver does not enforce exclusive use.
-    EXPECT_TRUE(CCommPort(kPort, 0).IsCreated());
+    if (testsupport::IsWine())
+        EXPECT_TRUE(CCommPort(kPort, 0).IsCreated());
+    else
+        ExpectWin([] { CCommPort second(kPort, 0); }, ERROR_ACCESS_DENIED, L"CreateFile", L"File");
     WriteText("TWO");
     DCB dcb = {}, back = {};
     port.GetCommState(dcb);
@@ -28,10 +31,13 @@ TEST_F(CCommPortTest, OpensReopensRoundTripsTheConfigurationAndReportsAMissingPo
     EXPECT_EQ(19200u, back.BaudRate);
     EXPECT_EQ(3u * 256 + TWOSTOPBITS, (back.fOutX + back.fInX + back.fOutxCtsFlow) * 256 + back.StopBits);
     // A Linux pseudo-terminal clears the size and parity bits of its termios: Wine reads back 8N.
-    EXPECT_EQ(8 * 256 + NOPARITY, back.ByteSize * 256 + back.Parity);
+    EXPECT_EQ(testsupport::OnPlatform(7 * 256 + EVENPARITY, 8 * 256 + NOPARITY),
+              back.ByteSize * 256 + back.Parity);
     // Windows rejects 3 data bits with ERROR_INVALID_PARAMETER; Wine has no terminal setting for them.
     dcb.ByteSize = 3;
-    ExpectWin([&] { port.SetCommState(dcb); }, ERROR_NOT_SUPPORTED, L"SetCommState", L"CommPort");
+    ExpectWin([&] { port.SetCommState(dcb); },
+              testsupport::OnPlatform<DWORD>(ERROR_INVALID_PARAMETER, ERROR_NOT_SUPPORTED), L"SetCommState",
+              L"CommPort");
     COMMTIMEOUTS timeouts = {50, 3, 700, 11, 900}, timeoutsBack = {};
     port.SetCommTimeouts(timeouts);
     port.GetCommTimeouts(timeoutsBack);
@@ -72,8 +78,11 @@ TEST_F(CCommPortTest, SynchronousReadsWithTimeoutsAMegabyteBothWaysPurgeAndContr
     port.EscapeCommFunction(SETBREAK);
     port.ClearCommBreak();
     // A pseudo-terminal has no modem lines: Wine fails SETDTR there, where a real port on Windows succeeds.
-    ExpectWin([&] { port.EscapeCommFunction(SETDTR); }, ERROR_NOT_SUPPORTED, L"EscapeCommFunction",
-              L"CommPort");
+    if (testsupport::IsWine())
+        ExpectWin([&] { port.EscapeCommFunction(SETDTR); }, ERROR_NOT_SUPPORTED, L"EscapeCommFunction",
+                  L"CommPort");
+    else
+        EXPECT_NO_THROW(port.EscapeCommFunction(SETDTR));
     WriteText("GO");
     ASSERT_EQ(6u, WaitForInput(6));
     DWORD errors = 0xFFFF;
@@ -107,6 +116,11 @@ TEST_F(CCommPortTest, OverlappedReadsCompleteOrAreCancelledOrTimeOut)
         ASSERT_FALSE(port.Read(buffer, 4, read, &reading));
         if (expected == ERROR_OPERATION_ABORTED)
             port.CancelIo();
+        else if (!testsupport::IsWine())
+        {
+            EXPECT_TRUE(port.GetOverlappedResult(&reading, read, TRUE));
+            continue;
+        }
         ExpectWin([&] { port.GetOverlappedResult(&reading, read, TRUE); }, expected, L"GetOverlappedResult",
                   L"File");
     }
@@ -117,6 +131,8 @@ TEST_F(CCommPortTest, OverlappedReadsCompleteOrAreCancelledOrTimeOut)
 // overlapped one ends with ERROR_BROKEN_PIPE. Then the port is not ready.
 TEST_F(CCommPortTest, WaitCommEventSeesOnlyQueuedDataAndThePeerClosesDuringARead)
 {
+    if (!testsupport::IsWine())
+        GTEST_SKIP() << "how Wine's serial driver meets a pseudo-terminal";
     for (const bool overlapped : {false, true})
     {
         SCOPED_TRACE(overlapped ? "overlapped" : "synchronous");

@@ -94,7 +94,7 @@ TEST_F(CFileTest, FailuresCarryTheCallAndTheSystemError)
         {ERROR_NEGATIVE_SEEK, L"SetFilePointer", [&] { file.Seek(-4, FILE_CURRENT); }},
         {ERROR_ACCESS_DENIED, L"WriteFile", [&] { readOnly.Write("x", 1, n); }},
         // Windows reports 5; Wine passes the refusal of its read-only host file on as 6.
-        {ERROR_INVALID_HANDLE, L"SetEndOfFile", [&] { readOnly.SetLength(1); }},
+        {testsupport::OnPlatform<DWORD>(ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE), L"SetEndOfFile", [&] { readOnly.SetLength(1); }},
         {ERROR_FILE_EXISTS, L"CreateFile", [&] { readOnly.Open(c.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, 0); }},
         {ERROR_FILE_NOT_FOUND, L"MoveFile", [&] { CFile::Rename(missing.c_str(), c.c_str()); }},
         {ERROR_ALREADY_EXISTS, L"MoveFile", [&] { CFile::Rename(c.c_str(), b.c_str()); }},

@@ -3,6 +3,8 @@
 
 #include <ostrand/errors/Exception.h>
 
+#include "../support/Platform.h"
+
 #include <gtest/gtest.h>
 
 // Expects `f` to throw a CWinException that carries this error, call and file name.
