@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "internal/counts.h"
 #include "internal/module.h"
 #include "internal/throw.h"
 
@@ -13,12 +14,7 @@ namespace ostrand
 
 namespace
 {
-// A transfer count reaches the system as 32 bits. A larger request moves at most 0xFFFFFFFF bytes and
-// reports the shorter count, instead of wrapping to a small (or zero) count.
-DWORD TransferCount(unsigned __int64 count)
-{
-    return count > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(count);
-}
+using detail::TransferCount;
 
 unsigned __int64 Combine(DWORD high, DWORD low)
 {

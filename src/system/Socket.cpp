@@ -2,6 +2,7 @@
 
 #include <ostrand/logging/LogFileServer.h>
 
+#include "internal/counts.h"
 #include "internal/throw.h"
 
 #include <cstring>
@@ -76,12 +77,6 @@ int Length32(unsigned __int64 length)
     return length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(length);
 }
 
-// A transfer larger than one WSABUF can describe is capped, as CFile caps its reads and writes: the
-// caller sees the smaller count and goes on with the rest, as after any partial transfer.
-ULONG Transfer32(unsigned __int64 size)
-{
-    return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(size);
-}
 } // namespace
 
 void CWSASocket::BindLL(const void* address, unsigned __int64 length)
@@ -128,7 +123,7 @@ bool CWSASocket::Send(const void* buffer, unsigned __int64 size, unsigned __int6
                       OVERLAPPED* overlapped)
 {
     WSABUF b;
-    b.len = Transfer32(size);
+    b.len = detail::TransferCount(size);
     b.buf = static_cast<char*>(const_cast<void*>(buffer));
     DWORD n = 0;
     const int r = ::WSASend(m_Socket, &b, 1, &n, flags, overlapped, NULL);
@@ -141,7 +136,7 @@ bool CWSASocket::Recv(void* buffer, unsigned __int64 size, unsigned __int64& rec
                       OVERLAPPED* overlapped)
 {
     WSABUF b;
-    b.len = Transfer32(size);
+    b.len = detail::TransferCount(size);
     b.buf = static_cast<char*>(buffer);
     DWORD n = 0;
     const int r = ::WSARecv(m_Socket, &b, 1, &n, &flags, overlapped, NULL);

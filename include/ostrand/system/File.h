@@ -9,6 +9,10 @@
 // and throw its error. Overlapped use is the caller's: open with FILE_FLAG_OVERLAPPED, pass a
 // COverlapped, wait on its event, collect the count with GetOverlappedResult.
 //
+// Sizes: Read and Write take 64-bit counts but one call moves at most 0xFFFFFFFF bytes (what ReadFile
+// and WriteFile take); a larger count is capped to that, never cut to its low half, and `transferred`
+// says what moved.
+//
 // The static path functions work on backslash-separated Windows paths and accept forward slashes.
 // FileExists and GetLength by path never throw.
 //
