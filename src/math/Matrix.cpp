@@ -5,6 +5,7 @@
 #include "internal/throw.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -214,6 +215,31 @@ enum class EElimination
     ZeroPivot
 };
 
+// The running product of a determinant, its binary exponent kept apart so that no partial product
+// overflows or underflows on the way to a result that the double range holds (the scale factors of 500
+// rows of small elements multiply to far below 1e-308 before the diagonal brings the product back).
+// Scaling by powers of two is exact, so wherever the plain product stays in the normal range every
+// step rounds exactly as it would, and the result is the same to the last bit.
+class CScaledProduct
+{
+public:
+    void Multiply(double x)
+    {
+        int exponent = 0;
+        m_dMantissa = std::frexp(m_dMantissa * x, &exponent);
+        m_nExponent += std::isfinite(m_dMantissa) ? exponent : 0;
+    }
+    double Value() const
+    {
+        return std::ldexp(m_dMantissa,
+                          static_cast<int>(std::clamp<long long>(m_nExponent, INT_MIN, INT_MAX)));
+    }
+
+private:
+    double m_dMantissa = 1.0;
+    long long m_nExponent = 0;
+};
+
 // Scratch space of the elimination, kept across the many small determinants of an inverse.
 struct Workspace
 {
@@ -226,7 +252,7 @@ struct Workspace
 const size_t kPanel = 32; // elimination steps whose updates of the columns to the right are batched
 
 // Row scaling and elimination of the n x w matrix m (w is n, or n + 1 with the right-hand side), in
-// place. det receives the product of the scale factors. Pivoting adds the row with the largest element
+// place. det is multiplied by the scale factors. Pivoting adds the row with the largest element
 // of the pivot column to the pivot row.
 //
 // Steps are taken in panels of kPanel columns. Within a panel every row is kept current; the updates of
@@ -234,7 +260,7 @@ const size_t kPanel = 32; // elimination steps whose updates of the columns to t
 // gives every element the same terms in the same order as the step-by-step loops. A row that is about to
 // be used (the pivot row, or the row added to it) is first brought up to date. The multipliers, negated,
 // are kept where the eliminated elements were: those are never read again.
-EElimination Eliminate(double* m, size_t n, size_t w, double& det, Workspace& ws)
+EElimination Eliminate(double* m, size_t n, size_t w, CScaledProduct& det, Workspace& ws)
 {
     for (size_t i = 0; i < n; ++i)
     {
@@ -245,7 +271,7 @@ EElimination Eliminate(double* m, size_t n, size_t w, double& det, Workspace& ws
                 p = row[j];
         if (p == 0.0)
             return EElimination::ZeroRow;
-        det = det * p;
+        det.Multiply(p);
         for (size_t j = 0; j < w; ++j)
             row[j] = row[j] / p;
     }
@@ -324,12 +350,12 @@ EElimination Eliminate(double* m, size_t n, size_t w, double& det, Workspace& ws
 // The determinant of the n x n matrix m, which is used as working space.
 double DeterminantInPlace(double* m, size_t n, Workspace& ws)
 {
-    double det = 1.0;
+    CScaledProduct det;
     if (Eliminate(m, n, n, det, ws) != EElimination::Done)
         return 0.0;
     for (size_t k = 0; k < n; ++k)
-        det = det * m[k * n + k];
-    return det;
+        det.Multiply(m[k * n + k]);
+    return det.Value();
 }
 
 // The determinant of a without row i and column j (one-based); `buffer` and `ws` are scratch space that
@@ -612,7 +638,7 @@ matrix gauss(const matrix& a, const matrix& b)
         std::copy(a.data() + i * n, a.data() + (i + 1) * n, m.data() + i * w);
         m[i * w + n] = b.data()[i];
     }
-    double scale = 1.0;
+    CScaledProduct scale;
     Workspace ws;
     if (Eliminate(m.data(), n, w, scale, ws) != EElimination::Done)
         OSTRAND_THROW_MATRIX(L"ostrand::gauss", DivisionByZero);

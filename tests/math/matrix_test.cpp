@@ -301,6 +301,16 @@ TEST(MatrixTest, HandWorkedDeterminantsSolutionAndInverse)
     const double x2 = (-1.5 - (0.0 + 0.25 * x3)) / -1.75;
     const double x1 = (3.0 - (0.0 + 1.5 * x2 + 0.5 * x3)) / 1.0;
     EXPECT_EQ(Make(3, 1, {x1, x2, x3}), gauss(s, matrix(3, 1, 3.0)));
+    // Scale factors whose running product leaves the double range on the way to a result inside it.
+    matrix wide(400, 400);
+    for (size_t i = 1; i <= 400; ++i)
+        wide(i, i) = i <= 200 ? 1e-2 : 1e2;
+    EXPECT_NEAR(1.0, determinant(wide), 1e-12);
+    EXPECT_NEAR(1.0,
+                determinant(Make(4, 4, {1e200, 0, 0, 0, 0, 1e200, 0, 0, 0, 0, 1e-200, 0, 0, 0, 0, 1e-200})),
+                1e-14);
+    EXPECT_EQ(std::ldexp(1.0, -1060),
+              determinant(Make(1, 1, {std::ldexp(1.0, -1060)})));
     // Equal rows in gauss: the last pivot is 0 and not tested, so the solution is not finite.
     const matrix x = gauss(Make(2, 2, {2, 3, 2, 3}), Make(2, 1, {1, 2}));
     EXPECT_TRUE(!std::isfinite(x(1, 1)) && !std::isfinite(x(2, 1)));
@@ -311,7 +321,7 @@ TEST(MatrixTest, HandWorkedDeterminantsSolutionAndInverse)
 TEST(MatrixTest, EliminationAndProductMatchThePlainLoopsBitForBit)
 {
     std::mt19937 rng(20261207);
-    const size_t sizes[] = {1, 2, 3, 5, 12, 31, 32, 33, 34, 64, 65, 97, 130};
+    const size_t sizes[] = {1, 2, 3, 5, 12, 31, 32, 33, 34, 64, 65, 97, 130, 300};
     // clang-format off
     const struct { double zeros; int specials; } kinds[] = {{0.0, 0}, {0.6, 0}, {0.9, 0}, {0.0, 40}, {0.3, 200}};
     // clang-format on
