@@ -243,7 +243,7 @@ private:
 // Scratch space of the elimination, kept across the many small determinants of an inverse.
 struct Workspace
 {
-    std::vector<size_t> applied;
+    std::vector<double> copy;
     std::vector<double*> rows;
     std::vector<const double*> factors;
     std::vector<double> pack;
@@ -258,8 +258,8 @@ const size_t kPanel = 32; // elimination steps whose updates of the columns to t
 // Steps are taken in panels of kPanel columns. Within a panel every row is kept current; the updates of
 // the columns to the right of the panel are delayed and then applied with the batched kernel, which
 // gives every element the same terms in the same order as the step-by-step loops. A row that is about to
-// be used (the pivot row, or the row added to it) is first brought up to date. The multipliers, negated,
-// are kept where the eliminated elements were: those are never read again.
+// be used (the pivot row, or a copy of the row added to it) is first brought up to date. The multipliers,
+// negated, are kept where the eliminated elements were: those are never read again.
 EElimination Eliminate(double* m, size_t n, size_t w, CScaledProduct& det, Workspace& ws)
 {
     for (size_t i = 0; i < n; ++i)
@@ -278,19 +278,18 @@ EElimination Eliminate(double* m, size_t n, size_t w, CScaledProduct& det, Works
     if (n < 2)
         return EElimination::Done;
 
-    std::vector<size_t>& applied = ws.applied; // steps applied to row i right of the current panel
-    applied.assign(n, 0);
     for (size_t first = 0; first + 1 < n;)
     {
         const size_t end = std::min(first + kPanel, w); // panel columns [first, end)
         const size_t steps = std::min(end, n - 1);      // steps [first, steps) in this panel
         const size_t right = w - end;                   // delayed columns [end, w)
-        const auto bringUpToDate = [&](size_t i, size_t step)
+        // Applies the delayed steps [first, k) of row i to `out`, the row's columns right of the panel
+        // or a copy of them.
+        const auto catchUp = [&](size_t i, size_t k, double* out)
         {
-            double* row = m + i * w;
-            for (size_t s = applied[i]; s < step; ++s)
-                AddScaledRow(row + end, m + s * w + end, row[s], right);
-            applied[i] = step;
+            const double* factors = m + i * w;
+            for (size_t s = first; s < k; ++s)
+                AddScaledRow(out, m + s * w + end, factors[s], right);
         };
         for (size_t k = first; k < steps; ++k)
         {
@@ -306,13 +305,17 @@ EElimination Eliminate(double* m, size_t n, size_t w, CScaledProduct& det, Works
                     r = i;
                 }
             }
-            bringUpToDate(k, k);
+            catchUp(k, k, pivot + end);
             if (r != k)
             {
-                bringUpToDate(r, k);
-                AddScaledRow(pivot + k, m + r * w + k, 1.0, w - k);
+                // Row r as of the step before, right of the panel, without changing row r itself: the
+                // batched update gives it the same terms again later.
+                const double* source = m + r * w;
+                AddScaledRow(pivot + k, source + k, 1.0, end - k);
+                ws.copy.assign(source + end, source + w);
+                catchUp(r, k, ws.copy.data());
+                AddScaledRow(pivot + end, ws.copy.data(), 1.0, right);
             }
-            applied[k] = k + 1;
             const double diagonal = pivot[k];
             if (diagonal == 0.0)
                 return EElimination::ZeroPivot;
@@ -330,14 +333,8 @@ EElimination Eliminate(double* m, size_t n, size_t w, CScaledProduct& det, Works
             ws.factors.clear();
             for (size_t i = steps; i < n; ++i)
             {
-                if (applied[i] == first)
-                {
-                    ws.rows.push_back(m + i * w + end);
-                    ws.factors.push_back(m + i * w + first);
-                    applied[i] = steps;
-                }
-                else
-                    bringUpToDate(i, steps);
+                ws.rows.push_back(m + i * w + end);
+                ws.factors.push_back(m + i * w + first);
             }
             MulAdd(ws.rows.data(), ws.factors.data(), ws.rows.size(), m + first * w + end, w, steps - first,
                    right, ws.pack);
