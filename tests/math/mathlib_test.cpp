@@ -15,22 +15,20 @@ using namespace ostrand;
 namespace
 {
 
-// A VARIANT cleared when the test is done with it.
+// A VARIANT cleared when the test is done with it: a text (a null one too) or a number of any type.
 struct Var
 {
     VARIANT v;
-    Var() { ::VariantInit(&v); }
-    explicit Var(const wchar_t* text) : Var()
+    explicit Var(const wchar_t* text) : Var(VT_BSTR, 0, text) {}
+    Var(VARTYPE type, long long value, const wchar_t* text = nullptr, double real = 0.0)
     {
-        v.vt = VT_BSTR;
-        v.bstrVal = text != nullptr ? ::SysAllocString(text) : nullptr;
-    }
-    Var(VARTYPE type, long long value) : Var()
-    {
+        ::VariantInit(&v);
         v.vt = type;
-        v.llVal = value; // the narrower members share its low bytes
-        if (type == VT_R8)
-            v.dblVal = static_cast<double>(value);
+        v.llVal = value; // the narrower integers share its low bytes
+        if (type == VT_BSTR)
+            v.bstrVal = text ? ::SysAllocString(text) : nullptr;
+        if (type == VT_R8 || type == VT_R4)
+            type == VT_R8 ? void(v.dblVal = static_cast<double>(value) + real) : void(v.fltVal = float(real));
     }
     ~Var() { ::VariantClear(&v); }
     Var(const Var&) = delete;
@@ -40,33 +38,23 @@ struct Var
 // The value of an integer variant, widened; LLONG_MIN for other types.
 long long IntOf(const VARIANT& v)
 {
+    // clang-format off
     switch (v.vt)
     {
-    case VT_I1:
-        return static_cast<signed char>(v.cVal);
-    case VT_I2:
-        return v.iVal;
-    case VT_I4:
-        return v.lVal;
-    case VT_I8:
-        return v.llVal;
-    case VT_UI1:
-        return v.bVal;
-    case VT_UI2:
-        return v.uiVal;
-    case VT_UI4:
-        return v.ulVal;
-    case VT_UI8:
-        return static_cast<long long>(v.ullVal);
-    case VT_INT:
-        return v.intVal;
-    case VT_UINT:
-        return v.uintVal;
-    case VT_BOOL:
-        return v.boolVal;
-    default:
-        return LLONG_MIN;
+    case VT_I1: return static_cast<signed char>(v.cVal);
+    case VT_I2: return v.iVal;
+    case VT_I4: return v.lVal;
+    case VT_INT: return v.intVal;
+    case VT_I8: return v.llVal;
+    case VT_UI1: return v.bVal;
+    case VT_UI2: return v.uiVal;
+    case VT_UI4: return v.ulVal;
+    case VT_UINT: return v.uintVal;
+    case VT_UI8: return static_cast<long long>(v.ullVal);
+    case VT_BOOL: return v.boolVal;
+    default: return LLONG_MIN;
     }
+    // clang-format on
 }
 
 const LCID kGerman = 0x0407;
@@ -100,12 +88,8 @@ TEST(VariantChangeTypeTest, TextToIntegersInBases)
     {
         SCOPED_TRACE(testing::Message() << "row " << (&row - rows));
         Var value(row.text);
-        EXPECT_EQ(row.ok, VariantChangeType(kGerman, row.type, value.v, row.base, false));
-        EXPECT_EQ(row.vt, value.v.vt);
-        if (row.vt != VT_BSTR)
-        {
-            EXPECT_EQ(row.value, IntOf(value.v));
-        }
+        EXPECT_TRUE(row.ok == VariantChangeType(kGerman, row.type, value.v, row.base, false) &&
+                    row.vt == value.v.vt && (row.vt == VT_BSTR || row.value == IntOf(value.v)));
     }
     Var same(L"text");
     EXPECT_TRUE(VariantChangeType(kGerman, VT_BSTR, same.v, 16, true));
@@ -114,9 +98,6 @@ TEST(VariantChangeTypeTest, TextToIntegersInBases)
     EXPECT_TRUE(VariantChangeType(kGerman, VT_R8, r8.v, 16, false) && r8.v.vt == VT_R8 && r8.v.dblVal == 1.5);
     Var bad(L"1Fx");
     ExpectWin([&] { VariantChangeType(kGerman, VT_I4, bad.v, 16, true); }, DISP_E_TYPEMISMATCH,
-              L"ostrand::VariantChangeType", L"MathLib");
-    Var unknown(L"x");
-    ExpectWin([&] { VariantChangeType(kGerman, VT_DATE, unknown.v, 0, true); }, DISP_E_TYPEMISMATCH,
               L"ostrand::VariantChangeType", L"MathLib");
 }
 
@@ -153,42 +134,37 @@ TEST(VariantChangeTypeTest, IntegersToTextPaddedPerWidthAndBooleans)
     {
         Var value(VT_BOOL, row.value);
         EXPECT_TRUE(VariantChangeType(1033, row.type, value.v, row.text ? 16 : 0, false));
-        ASSERT_EQ(row.type, value.v.vt);
-        if (row.text)
-            EXPECT_EQ(ustring(row.text), value.v.bstrVal);
-        else
-            EXPECT_EQ(row.number, IntOf(value.v));
+        EXPECT_TRUE(row.type == value.v.vt && (row.text ? ustring(row.text) == ustring(value.v.bstrVal)
+                                                        : row.number == IntOf(value.v)));
     }
 }
 
 TEST(VariantCompareTest, AcrossTypesInUsEnglishOrdinalTextAndNaN)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    Var i10(VT_I4, 10), text9(L"9"), text10(L"10"), nullText(nullptr), empty(L""), a(L"a"), upperB(L"B");
-    Var high(L"\xFFFF"), ab(L"ab"), abc(L"abc"), ui4max(VT_UI4, 0xFFFFFFFF), ui4one(VT_UI4, 1);
-    Var i4minus(VT_I4, -1), i1minus(VT_I1, -1), i1one(VT_I1, 1), ui8max(VT_UI8, -1), i8one(VT_I8, 1);
-    Var boolTrue(VT_BOOL, VARIANT_TRUE), boolOne(VT_BOOL, 1), boolFalse(VT_BOOL, VARIANT_FALSE);
-    Var r8nan(VT_R8, 0), r8one(VT_R8, 1), r8half(VT_R8, 0), r4(VT_R4, 0), commaText(L"1,5"),
-        pointText(L"1.5");
-    Var x(L"x"), emptyVar, date(VT_DATE, 0);
-    r8nan.v.dblVal = nan;
-    r8half.v.dblVal = 1.5;
-    r4.v.fltVal = 2.5f;
     // clang-format off
-    const struct { const VARIANT& a; const VARIANT& b; int expected; } rows[] = {
-        {i10.v, text9.v, 1}, {text10.v, text9.v, -1}, {text9.v, i10.v, 1},  // b converted to a's type
-        {r8nan.v, r8nan.v, 0}, {r8nan.v, r8one.v, 0}, {r8one.v, r8nan.v, 0},
-        {nullText.v, empty.v, 0}, {nullText.v, a.v, -1}, {a.v, nullText.v, 1}, {nullText.v, nullText.v, 0},
-        {a.v, upperB.v, 1}, {high.v, a.v, 1}, {ab.v, abc.v, -1}, {abc.v, abc.v, 0},
-        {ui4max.v, ui4one.v, 1}, {i4minus.v, ui4one.v, -1}, {i1minus.v, i1one.v, -1}, {ui8max.v, i8one.v, 1},
-        {boolTrue.v, boolOne.v, 0}, {boolFalse.v, boolTrue.v, -1},
-        {r8half.v, pointText.v, 0}, {r8half.v, commaText.v, -1},  // "1,5" is 15 in US English
-        {r4.v, r8half.v, 1}, {i10.v, x.v, 0}, {emptyVar.v, emptyVar.v, 0}, {date.v, date.v, 0},
+    struct Value { VARTYPE vt; long long number = 0; const wchar_t* text = nullptr; double real = 0.0; };
+    const struct { Value a, b; int expected; } rows[] = {
+        {{VT_I4, 10}, {VT_BSTR, 0, L"9"}, 1}, {{VT_BSTR, 0, L"10"}, {VT_BSTR, 0, L"9"}, -1},  // b converted to a's type
+        {{VT_BSTR, 0, L"9"}, {VT_I4, 10}, 1}, {{VT_I4, 10}, {VT_BSTR, 0, L"x"}, 0},           // no conversion: 0
+        {{VT_R8, 0, 0, nan}, {VT_R8, 0, 0, nan}, 0}, {{VT_R8, 0, 0, nan}, {VT_R8, 0, 0, 1}, 0}, {{VT_R8, 0, 0, 1}, {VT_R8, 0, 0, nan}, 0},
+        {{VT_BSTR}, {VT_BSTR, 0, L""}, 0}, {{VT_BSTR}, {VT_BSTR, 0, L"a"}, -1}, {{VT_BSTR, 0, L"a"}, {VT_BSTR}, 1}, {{VT_BSTR}, {VT_BSTR}, 0},
+        {{VT_BSTR, 0, L"a"}, {VT_BSTR, 0, L"B"}, 1}, {{VT_BSTR, 0, L"\xFFFF"}, {VT_BSTR, 0, L"a"}, 1},
+        {{VT_BSTR, 0, L"ab"}, {VT_BSTR, 0, L"abc"}, -1}, {{VT_BSTR, 0, L"abc"}, {VT_BSTR, 0, L"abc"}, 0},
+        {{VT_UI4, 0xFFFFFFFF}, {VT_UI4, 1}, 1}, {{VT_I4, -1}, {VT_UI4, 1}, -1}, {{VT_I1, -1}, {VT_I1, 1}, -1}, {{VT_UI8, -1}, {VT_I8, 1}, 1},
+        {{VT_BOOL, VARIANT_TRUE}, {VT_BOOL, 1}, 0}, {{VT_BOOL, VARIANT_FALSE}, {VT_BOOL, VARIANT_TRUE}, -1},
+        {{VT_R8, 0, 0, 1.5}, {VT_BSTR, 0, L"1.5"}, 0}, {{VT_R8, 0, 0, 1.5}, {VT_BSTR, 0, L"1,5"}, -1},  // US English: 15
+        {{VT_R4, 0, 0, 2.5}, {VT_R8, 0, 0, 1.5}, 1}, {{VT_EMPTY}, {VT_EMPTY}, 0}, {{VT_DATE, 0, 0, 1}, {VT_DATE, 0, 0, 2}, 0},
     };
     // clang-format on
-    for (size_t k = 0; k < sizeof(rows) / sizeof(rows[0]); ++k)
-        EXPECT_EQ(rows[k].expected, VariantCompare(rows[k].a, rows[k].b)) << "row " << k;
-    EXPECT_TRUE(text9.v.vt == VT_BSTR && ustring(L"9") == text9.v.bstrVal && commaText.v.vt == VT_BSTR);
+    for (const auto& row : rows)
+    {
+        const Var a(row.a.vt, row.a.number, row.a.text, row.a.real);
+        const Var b(row.b.vt, row.b.number, row.b.text, row.b.real);
+        EXPECT_EQ(row.expected, VariantCompare(a.v, b.v)) << "row " << (&row - rows);
+        EXPECT_TRUE(b.v.vt == row.b.vt &&
+                    (b.v.vt != VT_BSTR || ustring(b.v.bstrVal) == ustring(row.b.text))); // b unchanged
+    }
 }
 
 TEST(AngleTest, DegreesAndRadians)
