@@ -106,8 +106,20 @@ inline void AddScaledRow(double* dst, const double* src, double s, size_t n)
 const size_t kDepthBlock = 128; // rows of b kept in the packed block
 const size_t kWidthBlock = 256; // columns of b kept in the packed block (256 KiB with the depth above)
 
-// Copies depth x width of b (row stride ldb) into chunks of four columns, each chunk depth rows deep,
-// followed by the remaining columns depth rows deep, so the kernel reads it sequentially.
+// The packed form of depth x width elements, which the kernel reads sequentially: chunks of four
+// columns, each chunk `depth` rows deep, then the remaining columns `depth` rows deep.
+//
+// Puts one row, row d of depth, into its places.
+void PackRow(const double* row, size_t d, size_t depth, size_t width, double* out)
+{
+    size_t j = 0;
+    for (; j + 4 <= width; j += 4, out += 4 * depth)
+        std::memcpy(out + 4 * d, row + j, 4 * sizeof(double));
+    const size_t tail = width - j;
+    std::memcpy(out + tail * d, row + j, tail * sizeof(double));
+}
+
+// Packs depth x width of b (row stride ldb).
 void Pack(const double* b, size_t ldb, size_t depth, size_t width, double* out)
 {
     size_t j = 0;
@@ -120,12 +132,14 @@ void Pack(const double* b, size_t ldb, size_t depth, size_t width, double* out)
             std::memcpy(out, b + k * ldb + j, tail * sizeof(double));
 }
 
-// For R rows r: c[r][j] receives a[r][k] * b(k, j) for k < depth in increasing k, j < width; b packed.
+// For R rows r: c[r][j] receives a[r][k] * b(k, j) for k < depth in increasing k, j < width; b packed
+// `packed` rows deep (depth <= packed).
 template <int R>
-void Kernel(double* const* c, const double* const* a, const double* bp, size_t depth, size_t width)
+void Kernel(double* const* c, const double* const* a, const double* bp, size_t depth, size_t width,
+            size_t packed)
 {
     size_t j = 0;
-    for (; j + 4 <= width; j += 4, bp += 4 * depth)
+    for (; j + 4 <= width; j += 4, bp += 4 * packed)
     {
         v2d lo[R], hi[R];
         for (int r = 0; r < R; ++r)
@@ -163,45 +177,52 @@ void Kernel(double* const* c, const double* const* a, const double* bp, size_t d
         }
 }
 
+// Kernel over every listed row, four at a time: crows[r][column + j] receives arows[r][k] * b(k, j).
+void KernelRows(double* const* crows, const double* const* arows, size_t nrows, size_t column,
+                const double* bp, size_t depth, size_t width, size_t packed)
+{
+    for (size_t i = 0; i < nrows; i += 4)
+    {
+        const size_t nr = std::min<size_t>(4, nrows - i);
+        double* c[4];
+        for (size_t r = 0; r < nr; ++r)
+            c[r] = crows[i + r] + column;
+        const double* const* a = arows + i;
+        switch (nr)
+        {
+        case 4:
+            Kernel<4>(c, a, bp, depth, width, packed);
+            break;
+        case 3:
+            Kernel<3>(c, a, bp, depth, width, packed);
+            break;
+        case 2:
+            Kernel<2>(c, a, bp, depth, width, packed);
+            break;
+        default:
+            Kernel<1>(c, a, bp, depth, width, packed);
+            break;
+        }
+    }
+}
+
 // For every listed row r: crows[r][j] receives arows[r][k] * b[k * ldb + j] for k < depth in increasing
-// k, j < width. `pack` is scratch space.
+// k, j < width. `pack` and `offsets` are scratch space.
 void MulAdd(double* const* crows, const double* const* arows, size_t nrows, const double* b, size_t ldb,
-            size_t depth, size_t width, std::vector<double>& pack)
+            size_t depth, size_t width, std::vector<double>& pack, std::vector<const double*>& offsets)
 {
     pack.resize(std::min(depth, kDepthBlock) * std::min(width, kWidthBlock));
+    offsets.resize(nrows);
     for (size_t kk = 0; kk < depth; kk += kDepthBlock)
     {
         const size_t kb = std::min(kDepthBlock, depth - kk);
+        for (size_t i = 0; i < nrows; ++i)
+            offsets[i] = arows[i] + kk;
         for (size_t jj = 0; jj < width; jj += kWidthBlock)
         {
             const size_t jw = std::min(kWidthBlock, width - jj);
             Pack(b + kk * ldb + jj, ldb, kb, jw, pack.data());
-            for (size_t i = 0; i < nrows; i += 4)
-            {
-                const size_t nr = std::min<size_t>(4, nrows - i);
-                double* c[4];
-                const double* a[4];
-                for (size_t r = 0; r < nr; ++r)
-                {
-                    c[r] = crows[i + r] + jj;
-                    a[r] = arows[i + r] + kk;
-                }
-                switch (nr)
-                {
-                case 4:
-                    Kernel<4>(c, a, pack.data(), kb, jw);
-                    break;
-                case 3:
-                    Kernel<3>(c, a, pack.data(), kb, jw);
-                    break;
-                case 2:
-                    Kernel<2>(c, a, pack.data(), kb, jw);
-                    break;
-                default:
-                    Kernel<1>(c, a, pack.data(), kb, jw);
-                    break;
-                }
-            }
+            KernelRows(crows, offsets.data(), nrows, jj, pack.data(), kb, jw, kb);
         }
     }
 }
@@ -257,7 +278,8 @@ const size_t kPanel = 32; // elimination steps whose updates of the columns to t
 //
 // Steps are taken in panels of kPanel columns. Within a panel every row is kept current; the updates of
 // the columns to the right of the panel are delayed and then applied with the batched kernel, which
-// gives every element the same terms in the same order as the step-by-step loops. A row that is about to
+// gives every element the same terms in the same order as the step-by-step loops. The pivot rows are
+// packed for the kernel as each becomes final. A row that is about to
 // be used (the pivot row, or a copy of the row added to it) is first brought up to date. The multipliers,
 // negated, are kept where the eliminated elements were: those are never read again.
 EElimination Eliminate(double* m, size_t n, size_t w, CScaledProduct& det, Workspace& ws)
@@ -283,13 +305,17 @@ EElimination Eliminate(double* m, size_t n, size_t w, CScaledProduct& det, Works
         const size_t end = std::min(first + kPanel, w); // panel columns [first, end)
         const size_t steps = std::min(end, n - 1);      // steps [first, steps) in this panel
         const size_t right = w - end;                   // delayed columns [end, w)
+        const size_t depth = steps - first;
+        // The final rows of this panel's steps, right of the panel, packed as they are made.
+        ws.pack.resize(depth * right);
+        double* const packed = ws.pack.data();
         // Applies the delayed steps [first, k) of row i to `out`, the row's columns right of the panel
         // or a copy of them.
         const auto catchUp = [&](size_t i, size_t k, double* out)
         {
-            const double* factors = m + i * w;
-            for (size_t s = first; s < k; ++s)
-                AddScaledRow(out, m + s * w + end, factors[s], right);
+            const double* factors = m + i * w + first;
+            if (k > first && right != 0)
+                Kernel<1>(&out, &factors, packed, k - first, right, depth);
         };
         for (size_t k = first; k < steps; ++k)
         {
@@ -316,6 +342,8 @@ EElimination Eliminate(double* m, size_t n, size_t w, CScaledProduct& det, Works
                 catchUp(r, k, ws.copy.data());
                 AddScaledRow(pivot + end, ws.copy.data(), 1.0, right);
             }
+            if (right != 0)
+                PackRow(pivot + end, k - first, depth, right, packed);
             const double diagonal = pivot[k];
             if (diagonal == 0.0)
                 return EElimination::ZeroPivot;
@@ -336,8 +364,7 @@ EElimination Eliminate(double* m, size_t n, size_t w, CScaledProduct& det, Works
                 ws.rows.push_back(m + i * w + end);
                 ws.factors.push_back(m + i * w + first);
             }
-            MulAdd(ws.rows.data(), ws.factors.data(), ws.rows.size(), m + first * w + end, w, steps - first,
-                   right, ws.pack);
+            KernelRows(ws.rows.data(), ws.factors.data(), ws.rows.size(), 0, packed, depth, right, depth);
         }
         first = end;
     }
@@ -537,7 +564,8 @@ matrix operator*(const matrix& a, const matrix& b)
         arows[i] = a.data() + i * depth;
     }
     std::vector<double> pack;
-    MulAdd(crows.data(), arows.data(), m, b.data(), width, depth, width, pack);
+    std::vector<const double*> offsets;
+    MulAdd(crows.data(), arows.data(), m, b.data(), width, depth, width, pack, offsets);
     return result;
 }
 
