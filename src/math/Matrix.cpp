@@ -272,9 +272,9 @@ struct Workspace
 
 const size_t kPanel = 32; // elimination steps whose updates of the columns to the right are batched
 
-// Row scaling and elimination of the n x w matrix m (w is n, or n + 1 with the right-hand side), in
-// place. det is multiplied by the scale factors. Pivoting adds the row with the largest element
-// of the pivot column to the pivot row.
+// Row scaling and elimination of the n x w matrix m (w is n, or n + 1 with the right-hand side) with
+// row stride ld, in place. det is multiplied by the scale factors. Pivoting adds the row with the largest
+// element of the pivot column to the pivot row.
 //
 // Steps are taken in panels of kPanel columns. Within a panel every row is kept current; the updates of
 // the columns to the right of the panel are delayed and then applied with the batched kernel, which
@@ -282,11 +282,11 @@ const size_t kPanel = 32; // elimination steps whose updates of the columns to t
 // packed for the kernel as each becomes final. A row that is about to
 // be used (the pivot row, or a copy of the row added to it) is first brought up to date. The multipliers,
 // negated, are kept where the eliminated elements were: those are never read again.
-EElimination Eliminate(double* m, size_t n, size_t w, CScaledProduct& det, Workspace& ws)
+EElimination Eliminate(double* m, size_t n, size_t w, size_t ld, CScaledProduct& det, Workspace& ws)
 {
     for (size_t i = 0; i < n; ++i)
     {
-        double* row = m + i * w;
+        double* row = m + i * ld;
         double p = 0.0;
         for (size_t j = 0; j < n; ++j)
             if (std::fabs(row[j]) > std::fabs(p))
@@ -313,18 +313,18 @@ EElimination Eliminate(double* m, size_t n, size_t w, CScaledProduct& det, Works
         // or a copy of them.
         const auto catchUp = [&](size_t i, size_t k, double* out)
         {
-            const double* factors = m + i * w + first;
+            const double* factors = m + i * ld + first;
             if (k > first && right != 0)
                 Kernel<1>(&out, &factors, packed, k - first, right, depth);
         };
         for (size_t k = first; k < steps; ++k)
         {
-            double* pivot = m + k * w;
+            double* pivot = m + k * ld;
             size_t r = k;
             double largest = 0.0;
             for (size_t i = k; i < n; ++i)
             {
-                const double v = std::fabs(m[i * w + k]);
+                const double v = std::fabs(m[i * ld + k]);
                 if (v > largest)
                 {
                     largest = v;
@@ -336,7 +336,7 @@ EElimination Eliminate(double* m, size_t n, size_t w, CScaledProduct& det, Works
             {
                 // Row r as of the step before, right of the panel, without changing row r itself: the
                 // batched update gives it the same terms again later.
-                const double* source = m + r * w;
+                const double* source = m + r * ld;
                 AddScaledRow(pivot + k, source + k, 1.0, end - k);
                 ws.copy.assign(source + end, source + w);
                 catchUp(r, k, ws.copy.data());
@@ -349,7 +349,7 @@ EElimination Eliminate(double* m, size_t n, size_t w, CScaledProduct& det, Works
                 return EElimination::ZeroPivot;
             for (size_t i = k + 1; i < n; ++i)
             {
-                double* row = m + i * w;
+                double* row = m + i * ld;
                 const double f = -(row[k] / diagonal);
                 row[k] = f;
                 AddScaledRow(row + k + 1, pivot + k + 1, f, end - k - 1);
@@ -361,8 +361,8 @@ EElimination Eliminate(double* m, size_t n, size_t w, CScaledProduct& det, Works
             ws.factors.clear();
             for (size_t i = steps; i < n; ++i)
             {
-                ws.rows.push_back(m + i * w + end);
-                ws.factors.push_back(m + i * w + first);
+                ws.rows.push_back(m + i * ld + end);
+                ws.factors.push_back(m + i * ld + first);
             }
             KernelRows(ws.rows.data(), ws.factors.data(), ws.rows.size(), 0, packed, depth, right, depth);
         }
@@ -371,14 +371,20 @@ EElimination Eliminate(double* m, size_t n, size_t w, CScaledProduct& det, Works
     return EElimination::Done;
 }
 
-// The determinant of the n x n matrix m, which is used as working space.
-double DeterminantInPlace(double* m, size_t n, Workspace& ws)
+// The row stride of a working copy w elements wide: even, so that every row starts on 16 bytes.
+size_t RowStride(size_t w)
+{
+    return w + (w & 1);
+}
+
+// The determinant of the n x n matrix m with row stride ld, which is used as working space.
+double DeterminantInPlace(double* m, size_t n, size_t ld, Workspace& ws)
 {
     CScaledProduct det;
-    if (Eliminate(m, n, n, det, ws) != EElimination::Done)
+    if (Eliminate(m, n, n, ld, det, ws) != EElimination::Done)
         return 0.0;
     for (size_t k = 0; k < n; ++k)
-        det.Multiply(m[k * n + k]);
+        det.Multiply(m[k * ld + k]);
     return det.Value();
 }
 
@@ -402,7 +408,7 @@ double minor(const matrix& a, size_t i, size_t j, std::vector<double>& buffer, W
         out = std::copy(src, src + (j - 1), out);
         out = std::copy(src + j, src + n, out);
     }
-    return DeterminantInPlace(buffer.data(), k, ws);
+    return DeterminantInPlace(buffer.data(), k, k, ws);
 }
 
 double cofactor(const matrix& a, size_t i, size_t j, std::vector<double>& buffer, Workspace& ws)
@@ -642,9 +648,12 @@ double determinant(const matrix& a)
     if (a.rows() != a.cols())
         OSTRAND_THROW_MATRIX(L"ostrand::determinant", InvalidDimension);
     const size_t n = a.rows();
-    std::vector<double> m(a.data(), a.data() + n * n);
+    const size_t ld = RowStride(n);
+    std::vector<double> m(n * ld);
+    for (size_t i = 0; i < n; ++i)
+        std::copy(a.data() + i * n, a.data() + (i + 1) * n, m.data() + i * ld);
     Workspace ws;
-    return DeterminantInPlace(m.data(), n, ws);
+    return DeterminantInPlace(m.data(), n, ld, ws);
 }
 
 matrix gauss(const matrix& a, const matrix& b)
@@ -656,22 +665,22 @@ matrix gauss(const matrix& a, const matrix& b)
         OSTRAND_THROW_MATRIX(L"ostrand::gauss", IncompatibleDimension);
     if (b.cols() != 1)
         OSTRAND_THROW_MATRIX(L"ostrand::gauss", InvalidDimension);
-    const size_t w = n + 1;
-    std::vector<double> m(n * w);
+    const size_t w = n + 1, ld = RowStride(w);
+    std::vector<double> m(n * ld);
     for (size_t i = 0; i < n; ++i)
     {
-        std::copy(a.data() + i * n, a.data() + (i + 1) * n, m.data() + i * w);
-        m[i * w + n] = b.data()[i];
+        std::copy(a.data() + i * n, a.data() + (i + 1) * n, m.data() + i * ld);
+        m[i * ld + n] = b.data()[i];
     }
     CScaledProduct scale;
     Workspace ws;
-    if (Eliminate(m.data(), n, w, scale, ws) != EElimination::Done)
+    if (Eliminate(m.data(), n, w, ld, scale, ws) != EElimination::Done)
         OSTRAND_THROW_MATRIX(L"ostrand::gauss", DivisionByZero);
     matrix x(n, 1);
     double* xs = x.data();
     for (size_t i = n; i-- > 0;)
     {
-        const double* row = m.data() + i * w;
+        const double* row = m.data() + i * ld;
         double s = 0.0;
         for (size_t j = i + 1; j < n; ++j)
             s = s + row[j] * xs[j];
