@@ -25,7 +25,7 @@ matrix Make(size_t rows, size_t cols, std::initializer_list<double> values)
     return m;
 }
 
-// The elimination as its description reads, one element at a time (the column under each pivot
+// The elimination written out plainly, one element at a time (the column under each pivot
 // included), then the determinant, or with `rhs` the back substitution. False for a row of zeros or a
 // zero pivot.
 bool Reference(const matrix& a, const matrix* rhs, double& det, std::vector<double>& x)
