@@ -18,3 +18,6 @@
 
 #include <ostrand/logging/LogFile.h>
 #include <ostrand/logging/LogFileServer.h>
+
+#include <ostrand/math/Matrix.h>
+#include <ostrand/math/MathLib.h>
