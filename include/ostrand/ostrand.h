@@ -18,3 +18,6 @@
 
 #include <ostrand/logging/LogFile.h>
 #include <ostrand/logging/LogFileServer.h>
+
+#include <ostrand/time/Locale.h>
+#include <ostrand/time/SystemTime.h>
