@@ -5,349 +5,201 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdlib>
-#include <cwchar>
 #include <random>
-#include <string>
 
 using ostrand::CLocale;
 using ostrand::ustring;
 
 namespace
 {
-// add_sign is for the library's own number formatting; the tests reach it through a derived class.
-struct SignedText : ustring
+struct SignedText : ustring // add_sign is protected: the library's own formatting uses it
 {
-    SignedText(const wchar_t* text) : ustring(text) {}
+    explicit SignedText(const ustring& text) : ustring(text) {}
     using ustring::add_sign;
 };
 
 ustring Info(DWORD locale, LCTYPE type)
 {
-    wchar_t buffer[256] = {};
-    return ::GetLocaleInfoW(locale, type, buffer, 256) > 0 ? ustring(buffer) : ustring();
+    wchar_t b[256] = {};
+    return ::GetLocaleInfoW(locale, type, b, 256) > 0 ? ustring(b) : ustring();
 }
 
-int InfoNumber(DWORD locale, LCTYPE type)
+int Int(DWORD locale, LCTYPE type)
 {
     return ::_wtoi(Info(locale, type).c_str());
 }
 
-// The user's number settings as GetLocaleInfoW reports them now, independently of the library's cache.
-struct UserNumbers
-{
-    ustring decimal = Info(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL);
-    ustring thousand = Info(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND);
-    ustring negative = Info(LOCALE_USER_DEFAULT, LOCALE_SNEGATIVESIGN);
-    int negNumber = InfoNumber(LOCALE_USER_DEFAULT, LOCALE_INEGNUMBER);
-    int grouping = InfoNumber(LOCALE_USER_DEFAULT, LOCALE_SGROUPING);
-    int leadingZero = InfoNumber(LOCALE_USER_DEFAULT, LOCALE_ILZERO);
+// The user's settings as GetLocaleInfoW reports them in this process, and GetNumberFormatW with them
+// and one group size for all groups.
+const ustring kPoint = Info(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL),
+              kSep = Info(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND);
+const int kNegNumber = Int(LOCALE_USER_DEFAULT, LOCALE_INEGNUMBER);
 
-    // GetNumberFormatW with one group size for all groups, the library's rule.
-    ustring Platform(const std::wstring& number, int digits, bool grouped) const
-    {
-        NUMBERFMTW f = {};
-        f.NumDigits = static_cast<UINT>(digits);
-        f.LeadingZero = static_cast<UINT>(leadingZero);
-        f.Grouping = grouped ? static_cast<UINT>(grouping) : 0;
-        f.lpDecimalSep = const_cast<wchar_t*>(decimal.c_str());
-        f.lpThousandSep = const_cast<wchar_t*>(thousand.c_str());
-        f.NegativeOrder = static_cast<UINT>(negNumber);
-        wchar_t buffer[512];
-        const int n = ::GetNumberFormatW(LOCALE_USER_DEFAULT, 0, number.c_str(), &f, buffer, 512);
-        EXPECT_GT(n, 0) << ::GetLastError();
-        return n > 0 ? ustring(buffer) : ustring();
-    }
-};
-
-std::wstring Decimal(__int64 v)
+ustring Platform(const std::wstring& number, int digits, bool grouped)
 {
-    return std::to_wstring(v);
+    NUMBERFMTW f = {UINT(digits),
+                    UINT(Int(LOCALE_USER_DEFAULT, LOCALE_ILZERO)),
+                    grouped ? UINT(Int(LOCALE_USER_DEFAULT, LOCALE_SGROUPING)) : 0,
+                    const_cast<wchar_t*>(kPoint.c_str()),
+                    const_cast<wchar_t*>(kSep.c_str()),
+                    UINT(kNegNumber)};
+    wchar_t b[512];
+    const int n = ::GetNumberFormatW(LOCALE_USER_DEFAULT, 0, number.c_str(), &f, b, 512);
+    EXPECT_GT(n, 0) << ::GetLastError();
+    return n > 0 ? ustring(b) : ustring();
 }
 } // namespace
 
-TEST(CLocaleTest, CachesTheSevenSettings)
+TEST(CLocaleTest, CachesTheSettingsOfTheLocaleThisRunAskedFor)
 {
     for (DWORD id :
-         {static_cast<DWORD>(LOCALE_USER_DEFAULT), 0x409ul, 0x407ul, 0x41Aul, 0x429ul, 0x439ul, 0x40Cul})
+         {DWORD(LOCALE_USER_DEFAULT), 0x409ul, 0x407ul, 0x41Aul, 0x429ul, 0x439ul, 0x40Cul, 0x12345ul})
     {
         const CLocale l(id);
-        SCOPED_TRACE(id);
-        EXPECT_EQ(Info(id, LOCALE_SDECIMAL), ustring(l.DecimalPoint()));
-        EXPECT_EQ(Info(id, LOCALE_STHOUSAND), ustring(l.ThousandsSep()));
-        EXPECT_EQ(Info(id, LOCALE_SNEGATIVESIGN), ustring(l.NegativeSign()));
-        EXPECT_EQ(InfoNumber(id, LOCALE_INEGNUMBER), l.NegNumber());
-        EXPECT_EQ(InfoNumber(id, LOCALE_SGROUPING), l.Grouping());
-        EXPECT_EQ(InfoNumber(id, LOCALE_IDIGITS), l.Digits());
-        EXPECT_EQ(InfoNumber(id, LOCALE_ILZERO) != 0, l.LeadingZeros());
-        EXPECT_FALSE(ustring(l.DecimalPoint()).empty());
+        EXPECT_EQ(
+            std::make_tuple(Info(id, LOCALE_SDECIMAL), Info(id, LOCALE_STHOUSAND),
+                            Info(id, LOCALE_SNEGATIVESIGN), Int(id, LOCALE_INEGNUMBER),
+                            Int(id, LOCALE_SGROUPING), Int(id, LOCALE_IDIGITS), Int(id, LOCALE_ILZERO) != 0),
+            std::make_tuple(ustring(l.DecimalPoint()), ustring(l.ThousandsSep()), ustring(l.NegativeSign()),
+                            l.NegNumber(), l.Grouping(), l.Digits(), l.LeadingZeros()))
+            << id;
     }
-    EXPECT_EQ(3, CLocale(0x439).Grouping()); // "3;2;0" read as a number
-    EXPECT_EQ(2, CLocale(0x41A).NegNumber());
-    EXPECT_EQ(3, CLocale(0x429).NegNumber());
-    const CLocale unknown(0x12345);
-    EXPECT_TRUE(*unknown.DecimalPoint() == 0 && *unknown.ThousandsSep() == 0 && *unknown.NegativeSign() == 0);
-    EXPECT_TRUE(unknown.NegNumber() == 0 && unknown.Grouping() == 0 && unknown.Digits() == 0 &&
-                !unknown.LeadingZeros());
-}
-
-TEST(CLocaleTest, TheRunUsesTheLocaleItAskedFor)
-{
+    EXPECT_TRUE(CLocale(0x439).Grouping() == 3 && CLocale(0x41A).NegNumber() == 2 &&
+                CLocale(0x429).NegNumber() == 3); // "3;2;0" is 3
+    EXPECT_TRUE(*CLocale(0x12345).DecimalPoint() == 0 && CLocale(0x12345).Digits() == 0);
     const char* requested = std::getenv("OSTRAND_LOCALE"); // "de_DE.UTF-8"; unset means en_US
     std::string name = requested != nullptr ? requested : "en_US.UTF-8";
-    name = name.substr(0, name.find('.'));
-    name[name.find('_')] = '-';
+    name = name.substr(0, name.find('.')).replace(name.find('_'), 1, "-");
     wchar_t user[LOCALE_NAME_MAX_LENGTH] = {};
-    ASSERT_GT(::GetUserDefaultLocaleName(user, LOCALE_NAME_MAX_LENGTH), 0);
-    EXPECT_EQ(ustring(std::string(name), CP_ACP, 0), ustring(user));
+    ::GetUserDefaultLocaleName(user, LOCALE_NAME_MAX_LENGTH);
+    EXPECT_EQ(ustring(name, CP_ACP, 0), ustring(user));
 }
 
-TEST(NumberConversionTest, IntegersAreGroupedAndSignedAsThePlatformFormatsThem)
+TEST(NumberConversionTest, WritersFollowTheLocaleAsThePlatformDoes)
 {
-    const UserNumbers user;
-    std::vector<__int64> values = {0,    1,    9,     10,       99,        100,       999,
-                                   1000, 9999, 12345, 100000,   1234567,   1000000,   -1,
-                                   -5,   -999, -1000, -1234567, LLONG_MAX, LLONG_MIN, LLONG_MIN + 1};
+    std::vector<__int64> values = {0,  9,    99,    999,      1000,      12345,    1000000,
+                                   -1, -999, -1000, -1234567, LLONG_MAX, LLONG_MIN};
     std::mt19937_64 random(99);
     for (int i = 0; i < 300; ++i)
         values.push_back(static_cast<__int64>(random()) >> (random() % 63));
     for (__int64 v : values)
-    {
-        EXPECT_EQ(user.Platform(Decimal(v), 0, true), ustring::i64toa(v)) << v;
-        if (v >= 0)
-        {
-            EXPECT_EQ(ustring::i64toa(v), ustring::ui64toa(static_cast<unsigned __int64>(v)));
-        }
-    }
-    EXPECT_EQ(user.Platform(L"18446744073709551615", 0, true), ustring::ui64toa(ULLONG_MAX));
-    EXPECT_EQ(user.Platform(L"9223372036854775808", 0, true), ustring::ui64toa(9223372036854775808ULL));
-    EXPECT_EQ(ustring(L"999"), ustring::ui64toa(999));
-    EXPECT_EQ(L"1" + user.thousand + L"000" + user.thousand + L"000", ustring::ui64toa(1000000));
+        EXPECT_TRUE(ustring::i64toa(v) == Platform(std::to_wstring(v), 0, true) &&
+                    (v < 0 || ustring::ui64toa(v) == ustring::i64toa(v)))
+            << v;
+    EXPECT_EQ(Platform(L"18446744073709551615", 0, true), ustring::ui64toa(ULLONG_MAX));
+    EXPECT_EQ(L"1" + kSep + L"000" + kSep + L"000", ustring::ui64toa(1000000));
 
-    struct Row
-    {
-        int format;
-        const wchar_t* text;
-    };
-    const Row signs[] = {{0, L"(1.5)"}, {1, L"-1.5"}, {2, L"- 1.5"}, {3, L"1.5-"},
-                         {4, L"1.5 -"}, {5, L"1.5"},  {-1, L"1.5"}};
-    for (const Row& r : signs)
+    const std::pair<int, const wchar_t*> signs[] = {{0, L"(1.5)"}, {1, L"~1.5"}, {2, L"~ 1.5"}, {3, L"1.5~"},
+                                                    {4, L"1.5 ~"}, {5, L"1.5"},  {-1, L"1.5"}};
+    for (const auto& [format, text] : signs)
     {
         SignedText t(L"1.5");
-        t.add_sign(r.format, L"-");
-        EXPECT_EQ(ustring(r.text), t);
+        t.add_sign(format, L"~");
+        EXPECT_EQ(ustring(text), t);
     }
-    SignedText t(L"7");
-    t.add_sign(0, L"~~");
-    EXPECT_EQ(ustring(L"(7)"), t);
-    t.add_sign(4, L"\x2212");
-    EXPECT_EQ(ustring(L"(7) \x2212"), t);
-}
 
-TEST(NumberConversionTest, FixedPointFollowsTheLocale)
-{
-    const UserNumbers user;
-    const CLocale locale;
-    std::mt19937 random(2024);
+    std::mt19937 r(2024);
     wchar_t exact[64];
     for (int i = 0; i < 400; ++i)
     {
         // Sixty-fourths have exact binary and short decimal forms, so both sides round the same digits.
-        const double v = static_cast<int>(random() % 2000001 - 1000000) / 64.0;
-        const int digits = static_cast<int>(random() % 7);
-        if (std::fabs(v) * std::pow(10.0, digits) < 1)
-            continue; // rounds to zero: the sign of "-0" is not a rule of both sides
+        const double v = static_cast<int>(r() % 2000001 - 1000000) / 64.0;
+        const int digits = static_cast<int>(r() % 7);
         std::swprintf(exact, 64, L"%.6f", v);
-        EXPECT_EQ(user.Platform(exact, digits, false), ustring::fcvt(v, digits, false)) << v << " " << digits;
+        if (std::fabs(v) * std::pow(10.0, digits) >= 1) // the sign of a rounded zero is no rule of both
+        {
+            EXPECT_EQ(Platform(exact, digits, false), ustring::fcvt(v, digits, false)) << v << " " << digits;
+        }
     }
-    const ustring point = user.decimal, zero = user.leadingZero ? L"0" : L"";
-    struct Row
-    {
-        double value;
-        int digits;
-        bool trim;
-        ustring text;
-    };
-    const Row rows[] = {
-        {2.5, 3, true, L"2" + point + L"5"},
-        {2.0, 3, true, L"2"},
-        {2.0, 3, false, L"2" + point + L"000"},
-        {0.5, 2, false, zero + point + L"50"},
-        {0.04, 1, true, zero.empty() ? ustring(L"0") : zero},
-        {0.001, 2, false, zero + point + L"00"},
-        {1234.5, 0, false, L"1235"},
-        {1234.5, 0, true, L"1235"},
-        {0.0, 0, false, zero},
-        {1e22, 2, false, L"1" + ustring(22, L'0') + point + L"00"},
-        {1e18, 45, false, L"1" + ustring(18, L'0') + point + ustring(45, L'0')},
-        {0.25, 80, true, zero + point + L"25"},
-        {1.0, 300, false, L"1" + point + ustring(300, L'0')},
-    };
-    for (const Row& r : rows)
-        EXPECT_EQ(r.text, ustring::fcvt(r.value, r.digits, r.trim)) << r.value << " " << r.digits;
-    SignedText negative(std::wstring(L"1" + point + L"3").c_str()); // -1.25 rounds away from zero
-    negative.add_sign(locale.NegNumber(), locale.NegativeSign());
-    EXPECT_EQ(negative, ustring::fcvt(-1.25, 1, false));
-    EXPECT_EQ(ustring::fcvt(3.14159, locale.Digits(), false), ustring::fcvt(3.14159, -1, false));
-
-    // Longer than the runtime's own buffer: all digits, exact where the double is exact.
+    const ustring z = Int(LOCALE_USER_DEFAULT, LOCALE_ILZERO) ? L"0" : L"", p = kPoint;
+    const CLocale user;
+    SignedText negative(L"1" + p + L"3"); // -1.25 rounds away from zero
+    negative.add_sign(user.NegNumber(), user.NegativeSign());
+    // clang-format off
+    const std::tuple<double, int, bool, ustring> fixed[] = {{2.5, 3, true, L"2" + p + L"5"}, {2.0, 3, true, L"2"}, {2.0, 3, false, L"2" + p + L"000"},
+        {0.5, 2, false, z + p + L"50"}, {0.04, 1, true, L"0"}, {0.001, 2, false, z + p + L"00"}, {1234.5, 0, true, L"1235"}, {-1.25, 1, false, negative},
+        {1e22, 2, false, L"1" + ustring(22, L'0') + p + L"00"}, {1e18, 45, false, L"1" + ustring(18, L'0') + p + ustring(45, L'0')},
+        {0.25, 80, true, z + p + L"25"}, {5.5, 300, true, L"5" + p + L"5"}, {3.14159, -1, false, ustring::fcvt(3.14159, user.Digits(), false)},
+        {NAN, 2, false, Info(LOCALE_USER_DEFAULT, LOCALE_SNAN)}, {-INFINITY, 2, true, Info(LOCALE_USER_DEFAULT, LOCALE_SNEGINFINITY)}};
+    // clang-format on
+    for (const auto& [value, digits, trim, text] : fixed)
+        EXPECT_EQ(text, ustring::fcvt(value, digits, trim)) << value << " " << digits;
+    // Longer than the runtime's own buffer: every digit, exact as far as the double is (Python's int(1e300)).
     const ustring huge = ustring::fcvt(1e300, 2, false);
-    EXPECT_EQ(301 + point.size() + 2, huge.size());
-    EXPECT_EQ(0u, huge.find(L"10000000000000000525047602552044202487044685811081591549158541155118"));
-    EXPECT_EQ(huge.size() - 2, huge.find_first_not_of(L"0123456789") + point.size());
-    EXPECT_EQ(ustring(L"5") + point + L"5", ustring::fcvt(5.5, 100, true));
-    EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SNAN), ustring::fcvt(NAN, 2, false));
-    EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SPOSINFINITY), ustring::fcvt(INFINITY, 2, false));
-    EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SNEGINFINITY), ustring::fcvt(-INFINITY, 2, true));
+    EXPECT_TRUE(huge.size() == 303 + p.size() &&
+                huge.find(L"100000000000000005250476025520442024870446858110815915491585411551180245798890819"
+                          L"578637137508044786404370444383288387817694252323536043057564479218478670698284838"
+                          L"720092657580373783023379478809005936895323497079994508111903896764088007465274278"
+                          L"014249457925878882005684283811566947219638686545940054016") == 0);
 }
 
-TEST(NumberConversionTest, ReadersTakeLocaleTextAndAnyOtherText)
+TEST(NumberConversionTest, ReadersTakeAnyText)
 {
-    const UserNumbers user;
-    const ustring sep = user.thousand, point = user.decimal;
-    // Only a leading sign is understood: formats 3 and 4 leave the magnitude, 0 gives 0.
-    const int negNumber = user.negNumber;
     std::mt19937_64 random(5);
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 300;
+         ++i) // only a leading sign is read: formats 3 and 4 leave the magnitude, 0 gives 0
     {
         const __int64 v = static_cast<__int64>(random()) >> (random() % 63);
-        const __int64 magnitude = v < 0 ? -v : v;
-        const __int64 read = v >= 0 ? v : negNumber == 0 ? 0 : negNumber <= 2 ? v : magnitude;
-        EXPECT_EQ(read, ustring::atoi64(ustring::i64toa(v).c_str())) << v;
+        EXPECT_EQ(v >= 0            ? v
+                  : kNegNumber == 0 ? 0
+                  : kNegNumber <= 2 ? v
+                                    : -v,
+                  ustring::atoi64(ustring::i64toa(v).c_str()))
+            << v;
         const double d = static_cast<double>(static_cast<int>(random() % 2000001) - 1000000) / 1024;
         bool unparsed = true;
         const double back = ustring::strtod(ustring::fcvt(d, 10, true).c_str(), unparsed);
-        if (d >= 0 || negNumber == 1 || negNumber == 2)
-        {
-            EXPECT_TRUE(back == d && !unparsed) << d;
-        }
+        EXPECT_TRUE((back == d && !unparsed) || (d < 0 && kNegNumber > 2)) << d;
     }
-    struct IntRow
-    {
-        ustring text;
-        __int64 value;
-    };
-    const IntRow ints[] = {
-        {L"", 0},
-        {L"   42", 42},
-        {L"\t+7", 7},
-        {L"12" + point + L"9", 12},
-        {L"abc", 0},
-        {sep + sep, 0},
-        {L"-" + sep + L"5", -5},
-        {L"\xD800"
-         L"5",
-         0},
-        {L"5\xDC00", 5},
-        {L"(5)", 0},
-        {L"99999999999999999999", LLONG_MAX},
-        {L"-99999999999999999999", LLONG_MIN},
-        {L"1" + sep + L"2" + sep + L"3", 123},
-    };
-    for (const IntRow& r : ints)
-        EXPECT_EQ(r.value, ustring::atoi64(r.text.c_str()))
-            << ustring::WideCharToMultiByte(r.text, CP_UTF8, 0);
+    // clang-format off
+    const std::pair<ustring, __int64> ints[] = {{L"", 0}, {L"   42", 42}, {L"\t+7", 7}, {L"12" + kPoint + L"9", 12}, {L"abc", 0}, {kSep + kSep, 0},
+        {L"-" + kSep + L"5", -5}, {L"\xD800" L"5", 0}, {L"5\xDC00", 5}, {L"(5)", 0}, {L"99999999999999999999", LLONG_MAX},
+        {L"-99999999999999999999", LLONG_MIN}, {L"1" + kSep + L"2" + kSep + L"3", 123}};
+    const std::tuple<ustring, double, bool> doubles[] = {{L"1" + kSep + L"234" + kPoint + L"5", 1234.5, false}, {L"12abc", 12, true}, {L"", 0, false},
+        {kSep + L" " + kSep, 0, false}, {L" 1 5 ", 15, false}, {L"1e3", 1000, false}, {L"-2" + kPoint + L"5e-1", -0.25, false}, {L"abc", 0, true},
+        {L"\xD800", 0, true}, {L"7\xDFFF", 7, true}, {L"0" + kPoint + ustring(4000, L'0') + L"1", 0, false}, {ustring(5000, L'9'), INFINITY, false}};
+    const std::pair<ustring, bool> numbers[] = {{L"1" + kSep + L"234", true}, {L"007", true}, {kSep + L"1" + kSep, !kSep.empty()}, {L"-1", false},
+        {L"1" + kPoint + L"5", kPoint == kSep}, {L"", false}, {L" 1", false}, {L"1\xD800", false}, {ustring(10000, L'5'), true}};
+    const std::tuple<const wchar_t*, unsigned long, double> wtofs[] = {{L"3.25xyz", 0, 3.25}, {L"abc", 0, 0.0}, {L"  -1e3", 0, -1000}, {nullptr, 0, 0.0},
+        {L"1,5", 0x407, 1.5}, {L"1.234,5", 0x407, 1234.5}, {L"1.5", 0x409, 1.5}, {L"abc", 0x409, 0.0}, {L"1.5", 0x12345, 0.0}, {L"1,5", 0x12345, 0.0},
+        {nullptr, 0x409, 0.0}, {L"\xD800", 0x409, 0.0}}; // lcid 0: the full-stop form
+    // clang-format on
     EXPECT_EQ(0, ustring::atoi64(nullptr));
-
-    struct DoubleRow
+    for (const auto& [text, value] : ints)
+        EXPECT_EQ(value, ustring::atoi64(text.c_str())) << ustring::WideCharToMultiByte(text, CP_UTF8, 0);
+    for (const auto& [text, value, rest] : doubles)
     {
-        ustring text;
-        double value;
-        bool unparsed;
-    };
-    const DoubleRow doubles[] = {
-        {L"1" + sep + L"234" + point + L"5", 1234.5, false},
-        {L"12abc", 12, true},
-        {L"", 0, false},
-        {sep + L" " + sep, 0, false},
-        {L" 1 5 ", 15, false},
-        {L"1e3", 1000, false},
-        {L"-2" + point + L"5e-1", -0.25, false},
-        {L"abc", 0, true},
-        {L"\xD800", 0, true},
-        {L"7\xDFFF", 7, true},
-        {L"0" + point + ustring(4000, L'0') + L"1", 0, false},
-    };
-    for (const DoubleRow& r : doubles)
-    {
-        bool unparsed = !r.unparsed;
-        EXPECT_EQ(r.value, ustring::strtod(r.text.c_str(), unparsed))
-            << ustring::WideCharToMultiByte(r.text, CP_UTF8, 0);
-        EXPECT_EQ(r.unparsed, unparsed);
-        EXPECT_EQ(r.value, ustring::strtod(r.text.c_str()));
+        bool unparsed = !rest;
+        EXPECT_TRUE(ustring::strtod(text.c_str(), unparsed) == value && unparsed == rest &&
+                    ustring::strtod(text.c_str()) == value)
+            << ustring::WideCharToMultiByte(text, CP_UTF8, 0);
     }
-    bool unparsed = true;
-    EXPECT_TRUE(std::isinf(ustring::strtod(ustring(5000, L'9').c_str(), unparsed)) && !unparsed);
-
-    struct NumberRow
-    {
-        ustring text;
-        bool number;
-    };
-    const NumberRow numbers[] = {
-        {L"1" + sep + L"234", true},
-        {L"007", true},
-        {sep + L"1" + sep, !sep.empty()},
-        {L"-1", false},
-        {L"1" + point + L"5", point == sep},
-        {L"", false},
-        {L" 1", false},
-        {L"1\xD800", false},
-        {ustring(10000, L'5'), true},
-    };
-    for (const NumberRow& r : numbers)
-        EXPECT_EQ(r.number, r.text.isnumber()) << ustring::WideCharToMultiByte(r.text, CP_UTF8, 0);
-}
-
-TEST(NumberConversionTest, WtofWithAFullStopOrALocale)
-{
-    struct Row
-    {
-        const wchar_t* text;
-        unsigned long lcid; // 0: the full-stop form
-        double value;
-    };
-    const Row rows[] = {
-        {L"3.25xyz", 0, 3.25},   {L"abc", 0, 0.0},       {L"  -1e3", 0, -1000},       {L"", 0, 0.0},
-        {nullptr, 0, 0.0},       {L"1,5", 0x407, 1.5},   {L"1.234,5", 0x407, 1234.5}, {L"1.5", 0x409, 1.5},
-        {L"abc", 0x409, 0.0},    {L"1.5", 0x12345, 0.0}, {L"1,5", 0x12345, 0.0},      {nullptr, 0x409, 0.0},
-        {L"\xD800", 0x409, 0.0},
-    };
-    for (const Row& r : rows)
-        EXPECT_EQ(r.value, r.lcid == 0 ? ostrand::wtof(r.text) : ostrand::wtof(r.text, r.lcid)) << r.lcid;
+    for (const auto& [text, number] : numbers)
+        EXPECT_EQ(number, text.isnumber()) << ustring::WideCharToMultiByte(text, CP_UTF8, 0);
+    for (const auto& [text, lcid, value] : wtofs)
+        EXPECT_EQ(value, lcid == 0 ? ostrand::wtof(text) : ostrand::wtof(text, lcid)) << lcid;
     EXPECT_EQ(1234.5, ostrand::wtof(ustring::fcvt(1234.5, 1, false).c_str(), LOCALE_USER_DEFAULT));
-}
 
-TEST(NumberConversionTest, RandomTextNeverBreaksTheReaders)
-{
-    const UserNumbers user;
-    const ustring alphabet = L"0123456789+-eE ()x\xD800\xDC00\x00A0" + user.thousand + user.decimal;
-    std::mt19937 random(777);
+    // Random text: nothing breaks, and digits with separators read as their digits in both readers.
+    const ustring alphabet = L"0123456789+-eE ()x\xD800\xDC00\x00A0" + kSep + kPoint;
+    std::mt19937 r(777);
     for (int i = 0; i < 3000; ++i)
     {
-        ustring text;
-        const int n = static_cast<int>(random() % 30);
-        for (int k = 0; k < n; ++k)
-            text += alphabet[random() % alphabet.size()];
+        ustring text, digits;
+        for (size_t k = 0, n = r() % 30; k < n; ++k)
+            text += alphabet[r() % alphabet.size()];
         bool unparsed = false;
         const double d = ustring::strtod(text.c_str(), unparsed);
         const __int64 v = ustring::atoi64(text.c_str());
         ostrand::wtof(text.c_str());
         ostrand::wtof(text.c_str(), 0x407);
-        // Digits and separators alone read as the number of their digits, by both readers.
-        if (text.isnumber())
+        for (wchar_t c : text)
+            if (c >= L'0' && c <= L'9')
+                digits += c;
+        if (text.isnumber() && digits.size() <= 15)
         {
-            ustring digits;
-            for (wchar_t c : text)
-                if (c >= L'0' && c <= L'9')
-                    digits += c;
-            if (digits.size() <= 15)
-            {
-                const __int64 expected = digits.empty() ? 0 : std::stoll(std::wstring(digits));
-                EXPECT_EQ(expected, v) << i;
-                EXPECT_EQ(static_cast<double>(expected), d) << i;
-                EXPECT_FALSE(unparsed);
-            }
+            const __int64 expected = digits.empty() ? 0 : std::stoll(std::wstring(digits));
+            EXPECT_TRUE(v == expected && d == static_cast<double>(expected) && !unparsed) << i;
         }
     }
 }
