@@ -132,8 +132,10 @@ TEST(CSystemTimeTest, ConstructionConversionsAndTheEmptyTime)
     for (const auto& [x, y, r] : compared)
     {
         const CSystemTime a(x);
-        EXPECT_EQ(std::make_tuple(r, r == 0, r != 0, r<0, r <= 0, r> 0, r >= 0),
-                  std::make_tuple(a.Compare(y), a == y, a != y, a<y, a <= y, a> y, a >= y));
+        // clang-format off
+        EXPECT_EQ(std::make_tuple(r, r == 0, r != 0, r < 0, r <= 0, r > 0, r >= 0),
+                  std::make_tuple(a.Compare(y), a == y, a != y, a < y, a <= y, a > y, a >= y));
+        // clang-format on
     }
     for (const CSystemTime& bad : {empty, CSystemTime(invalid)})
     {
@@ -248,17 +250,10 @@ TEST(CSystemTimeTest, TimeZones)
     }
     const CSystemTime now(CSystemTime::GetSystemTime()), local(CSystemTime::GetLocalTime());
     EXPECT_LE(std::llabs((local - now.UTCToLocal()).GetTimeSpan()), 60000);
-    // Changing the machine's zone needs a privilege (1314) that tests do not hold: set the zone it has.
-    try
-    {
-        CSystemTime().SetTimeZoneInformation(info);
-        EXPECT_FALSE(testsupport::IsWine());
-    }
-    catch (const ostrand::CWinException& e)
-    {
-        EXPECT_TRUE(e.GetErrorCode() == ERROR_PRIVILEGE_NOT_HELD &&
-                    e.GetFunction() == L"SetTimeZoneInformation");
-    }
+    // Changing the machine's zone needs a privilege (1314) that the tests do not hold under Wine.
+    if (testsupport::IsWine())
+        ExpectWin([&] { CSystemTime().SetTimeZoneInformation(info); }, ERROR_PRIVILEGE_NOT_HELD,
+                  L"SetTimeZoneInformation", kFile);
 }
 
 TEST(CSystemTimeFormatTest, CodesArePlatformTextsOrCalendarNumbers)
