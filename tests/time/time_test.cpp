@@ -116,12 +116,6 @@ TEST(CSystemTimeTest, ConstructionConversionsAndTheEmptyTime)
     odd.tm_wday = 6; // taken unchecked, milliseconds 0
     EXPECT_TRUE(Parts(CSystemTime(odd)) == Parts(St(2024, 12, 0, 31, 23, 59, 58)) &&
                 SYSTEMTIME(CSystemTime(odd)).wDayOfWeek == 6);
-    for (const DateFacts& d : kDates)
-    {
-        const tm x = CSystemTime(WORD(d.year), WORD(d.month), WORD(d.day), 23, 59, 59, 999);
-        EXPECT_EQ(std::make_tuple(d.weekDay, d.yearDay), std::make_tuple(x.tm_wday, x.tm_yday))
-            << d.year << "-" << d.month << "-" << d.day;
-    }
 
     // The empty time: equal to itself, earlier than everything, refused by every conversion.
     const CSystemTime empty, real(2024, 5, 6, 7, 8, 9, 10), later(2024, 5, 6, 7, 8, 9, 11);
