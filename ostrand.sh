@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 top=$(pwd)
 build="$top/build"
 
-packages="g++-mingw-w64-x86-64-posix wine64 fonts-wine xvfb xauth libboost-dev libeigen3-dev googletest python3 cmake ninja-build"
+packages="g++-mingw-w64-x86-64-posix wine64 fonts-wine xvfb xauth libboost-dev libeigen3-dev googletest python3 cmake ninja-build tzdata"
 
 install_packages() {
     missing=""

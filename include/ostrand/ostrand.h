@@ -21,3 +21,5 @@
 
 #include <ostrand/math/Matrix.h>
 #include <ostrand/math/MathLib.h>
+#include <ostrand/time/Locale.h>
+#include <ostrand/time/SystemTime.h>

@@ -23,6 +23,7 @@ namespace ostrand
 {
 
 class ustring;
+class CLocale;
 
 // Ordinal, case-sensitive order (ustring::compare). The order of the library's sets of texts.
 struct OSTRAND_API LessStrCaseSensitiveW
@@ -162,7 +163,43 @@ public:
     static bool Hex2Bin(const ustring& hex, std::vector<unsigned char>& bytes);
     static bool GUID2String(const GUID& guid, ustring& text); // braced upper-case form
     static bool String2GUID(const wchar_t* text, GUID& guid); // what CLSIDFromString accepts
+
+    // Number conversion by the user's default locale, as read when the library was loaded: digit
+    // grouping with its thousands separator (one group size for all groups), its decimal point, its
+    // fractional digits, leading-zero rule and negative-number format. Nothing here throws for bad
+    // input: unreadable text gives 0.
+    static ustring ui64toa(unsigned __int64 value); // 1234567 gives "1,234,567" in en-US
+    static ustring i64toa(__int64 value);           // negatives in the locale's negative format
+    // Fixed point through the runtime's _fcvt, rounded to `digits` fractional digits (negative: the
+    // locale's count); the integer part is not grouped. `trimZeros` drops trailing fractional zeros and
+    // then a bare decimal point. Values too long for _fcvt are written out in full as well; a value
+    // that is not a number or infinite gives the locale's text for it.
+    static ustring fcvt(double value, int digits, bool trimZeros);
+    // Spaces and thousands separators are removed, then the runtime's _atoi64 reads the rest: an
+    // optional sign and digits, stopping at anything else; out-of-range values saturate.
+    static __int64 atoi64(const wchar_t* text);
+    // Spaces and thousands separators removed, the decimal point made a full stop, then wcstod (exponent
+    // forms too). `unparsed` tells whether text was left over; an empty text gives 0 and false.
+    static double strtod(const wchar_t* text, bool& unparsed);
+    static double strtod(const wchar_t* text);
+    // An unsigned integer in locale form: digits and thousands separators only (separators anywhere).
+    bool isnumber() const;
+
+protected:
+    // Decorates this text as a negative number in LOCALE_INEGNUMBER form `format` (0 to 4): 0 "(T)",
+    // 1 "-T", 2 "- T", 3 "T-", 4 "T -" with `sign` for "-"; any other format leaves the text as it is.
+    void add_sign(int format, const wchar_t* sign);
+
+private:
+    // The user-default locale's number settings, built when the library is loaded and only read after.
+    static CLocale m_Locale;
 };
+
+// A floating value written with a full stop as decimal point (swscanf "%lf"); 0.0 when none is read.
+OSTRAND_API double wtof(const wchar_t* text);
+// A floating value in the form of locale `lcid` (VariantChangeTypeEx); 0.0 when it cannot be read or
+// `lcid` names no installed locale.
+OSTRAND_API double wtof(const wchar_t* text, unsigned long lcid);
 
 // Concatenation. The mixed forms make `u + L"text"` and `L"text" + u` unambiguous ustrings.
 OSTRAND_API ustring operator+(const ustring& a, const ustring& b);
