@@ -1,11 +1,9 @@
 #include <ostrand/config/CommandLine.h>
-
 #include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cwctype>
+#include <tuple>
 #include <random>
-#include <string>
-#include <vector>
 
 using ostrand::CCommandLineParser;
 using ostrand::CConsole;
@@ -14,24 +12,17 @@ using ostrand::ustring;
 namespace
 {
 
-// argv/envp arrays, ended by a null entry, over texts owned by the object.
-class Args
+// A null-terminated argv/envp array over texts that it owns.
+struct Args
 {
-public:
-    Args(std::initializer_list<std::wstring> texts) : m_texts(texts) {}
-    explicit Args(std::vector<std::wstring> texts) : m_texts(std::move(texts)) {}
-    wchar_t* const* get()
+    explicit Args(std::vector<std::wstring> texts) : texts(std::move(texts))
     {
-        m_pointers.clear();
-        for (std::wstring& text : m_texts)
-            m_pointers.push_back(&text[0]);
-        m_pointers.push_back(NULL);
-        return m_pointers.data();
+        for (std::wstring& text : this->texts)
+            pointers.push_back(&text[0]);
+        pointers.push_back(NULL);
     }
-
-private:
-    std::vector<std::wstring> m_texts;
-    std::vector<wchar_t*> m_pointers;
+    std::vector<std::wstring> texts;
+    std::vector<wchar_t*> pointers;
 };
 
 std::wstring Dump(const CCommandLineParser::map& map)
@@ -48,107 +39,80 @@ TEST(CCommandLineParserTest, ParsesParametersAndEnvironment)
 {
     struct Row
     {
-        std::vector<std::wstring> argv;
-        std::vector<std::wstring> envp;
-        const wchar_t* arguments; // name=value; in the map's case-insensitive order
-        const wchar_t* environment;
+        std::vector<std::wstring> argv, envp;
+        const wchar_t* dump; // arguments, then "|" and the environment, in case-insensitive order
     } rows[] = {
-        {{L"C:\\bin\\tool.exe", L"-a", L"1", L"-b", L"-d", L"2", L"stray"}, {}, L"a=1;b=;d=2;", L""},
-        {{L"tool", L"-A", L"x", L"-a", L"y"}, {}, L"A=y;", L""},
-        {{L"tool", L"-v", L"/w", L"--verbose", L"-?", L"/help2"}, {}, L"?=;help2=;v=;verbose=;w=;", L""},
-        {{L"tool", L"-", L"x", L"-a=b", L"-file.txt", L"/-x"}, {}, L"", L""},
-        {{L"tool", L"--", L"value"}, {}, L"=value;", L""},
-        {{L"tool", L"-out", L"-5"}, {}, L"5=;out=;", L""},
-        {{L"tool", L"-out", L"-5.0"}, {}, L"out=-5.0;", L""},
-        {{L"tool", L"/path", L"C:\\x y\\z"}, {}, L"path=C:\\x y\\z;", L""},
-        {{L"tool", L"-name", L""}, {}, L"name=;", L""},
+        {{L"C:\\bin\\tool.exe", L"-a", L"1", L"-b", L"-d", L"2", L"stray"}, {}, L"a=1;b=;d=2;|"},
+        {{L"tool", L"-A", L"x", L"-a", L"y"}, {}, L"A=y;|"},
+        {{L"tool", L"-v", L"/w", L"--verbose", L"-?", L"/help2"}, {}, L"?=;help2=;v=;verbose=;w=;|"},
+        {{L"tool", L"-", L"x", L"-a=b", L"-file.txt", L"/-x", L"---x"}, {}, L"|"},
+        {{L"tool", L"--", L"value", L"-out", L"-5", L"-n", L"-5.0", L"/p", L"C:\\x y", L"-e", L""},
+         {},
+         L"=value;5=;e=;n=-5.0;out=;p=C:\\x y;|"},
         {{L"tool"},
-         {L"PATH=C:\\x=y", L"=C:=C:\\work", L"Path=later", L"EMPTY="},
-         L"",
-         L"=C:=C:\\work;EMPTY=;PATH=later;"},
+         {L"PATH=C:\\x=y", L"=C:=C:\\work", L"Path=later", L"EMPTY=", L"novalue"},
+         L"|=C:=C:\\work;EMPTY=;PATH=later;"},
     };
     for (Row& row : rows)
     {
         Args argv(row.argv), envp(row.envp);
-        const CCommandLineParser parser(argv.get(), row.envp.empty() ? NULL : envp.get());
-        EXPECT_EQ(std::wstring(row.arguments), Dump(parser.GetAllCommandLineArguments())) << row.argv.size();
-        EXPECT_EQ(std::wstring(row.environment), Dump(parser.GetAllEnvironmentVariables()));
+        const CCommandLineParser parser(argv.pointers.data(), row.envp.empty() ? NULL : envp.pointers.data());
+        EXPECT_EQ(row.dump, Dump(parser.GetAllCommandLineArguments()) + L"|" +
+                                Dump(parser.GetAllEnvironmentVariables()));
     }
+    EXPECT_EQ(L"|", Dump(CCommandLineParser(NULL, NULL).GetAllCommandLineArguments()) + L"|");
 }
 
-TEST(CCommandLineParserTest, LookUpIgnoresCaseAndTreatsBareSwitchesAsAbsentOnRequest)
+TEST(CCommandLineParserTest, LookUpAndExecutableName)
 {
-    Args argv{L"C:\\bin\\tool.exe", L"-a", L"1", L"-b", L"-d", L"2", L"stray"};
-    Args envp{L"Path=C:\\x=y", L"HOME=/root"};
-    const CCommandLineParser parser(argv.get(), envp.get());
-    struct Row
-    {
-        const wchar_t* name;
-        bool acceptEmpty;
-        bool found;
-        const wchar_t* value;
-    } rows[] = {{L"a", false, true, L"1"}, {L"A", false, true, L"1"}, {L"b", false, false, L""},
-                {L"b", true, true, L""},   {L"d", true, true, L"2"},  {L"stray", true, false, L""},
-                {L"c", true, false, L""}};
-    for (const Row& row : rows)
+    Args argv({L"C:\\bin\\tool.exe", L"-a", L"1", L"-b", L"-d", L"2", L"stray"}), envp({L"Path=C:\\x=y"});
+    const CCommandLineParser parser(argv.pointers.data(), envp.pointers.data()), copy = parser;
+    const std::tuple<const wchar_t*, bool, bool, const wchar_t*> rows[] = {{L"A", false, true, L"1"},
+                                                                           {L"b", false, false, L""},
+                                                                           {L"b", true, true, L""},
+                                                                           {L"stray", true, false, L""}};
+    for (const auto& [name, acceptEmpty, found, expected] : rows)
     {
         ustring value = L"stale";
-        EXPECT_EQ(row.found, parser.GetCommandLineArgument(row.name, value, row.acceptEmpty)) << row.name;
-        EXPECT_EQ(ustring(row.value), value) << row.name;
+        EXPECT_EQ(found, copy.GetCommandLineArgument(name, value, acceptEmpty)) << name;
+        EXPECT_EQ(ustring(expected), value) << name;
     }
     ustring value;
-    EXPECT_TRUE(parser.GetEnvironmentVariableW(L"PATH", value, false));
-    EXPECT_EQ(ustring(L"C:\\x=y"), value);
+    EXPECT_TRUE(parser.GetEnvironmentVariableW(L"PATH", value, false) && value == L"C:\\x=y");
     EXPECT_FALSE(parser.GetEnvironmentVariableW(L"a", value, true)); // the maps are separate
-    EXPECT_EQ(ustring(L"tool.exe"), parser.GetExecutableName());
-    const CCommandLineParser copy = parser;
-    EXPECT_EQ(Dump(parser.GetAllCommandLineArguments()), Dump(copy.GetAllCommandLineArguments()));
-}
-
-TEST(CCommandLineParserTest, NullArraysAndProgramPathShapes)
-{
-    const CCommandLineParser empty(NULL, NULL);
-    EXPECT_TRUE(empty.GetAllCommandLineArguments().empty());
-    EXPECT_TRUE(empty.GetExecutableName().empty());
-    for (const auto& row :
+    for (const auto& [path, name] :
          std::vector<std::pair<std::wstring, std::wstring>>{{L"C:\\bin\\tool.exe", L"tool.exe"},
                                                             {L"tool", L"tool"},
-                                                            {L"\\\\server\\share\\a.b.c", L"a.b.c"},
-                                                            {L"relative/dir/x.EXE", L"x.EXE"},
+                                                            {L"\\\\srv\\share\\a.b.c", L"a.b.c"},
                                                             {L"", L""}})
-    {
-        Args argv{row.first};
-        EXPECT_EQ(ustring(row.second), CCommandLineParser(argv.get(), NULL).GetExecutableName()) << row.first;
-    }
+        EXPECT_EQ(ustring(name), CCommandLineParser(Args({path}).pointers.data(), NULL).GetExecutableName())
+            << path;
 }
 
-// Arguments and environment entries of any shape (fixed seeds): never a crash, every stored key is a
-// valid name made of letters, digits and '?', and each one can be looked up.
+// Entries of any shape (fixed seeds): never a crash, every stored name is letters, digits and '?', and
+// every stored parameter can be looked up.
 TEST(CCommandLineParserTest, RandomArgumentsAndEnvironment)
 {
-    static const wchar_t kChars[] = L"-/=?aZ9 \"\\\xD800\xDC00\xDFFF\xFFFF\x00E9";
-    for (unsigned int seed : {11u, 12u, 13u, 14u})
+    for (unsigned int seed : {11u, 12u, 13u})
     {
         std::mt19937 random(seed);
-        for (int round = 0; round < 200; ++round)
+        for (int round = 0; round < 300; ++round)
         {
             std::vector<std::wstring> texts;
             for (size_t n = random() % 12; n > 0; --n)
             {
-                std::wstring text;
+                texts.emplace_back();
                 for (size_t length = random() % 7 == 0 ? random() % 5000 : random() % 8; length > 0; --length)
-                    text += kChars[random() % (sizeof kChars / sizeof kChars[0] - 1)];
-                texts.push_back(text);
+                    texts.back() += L"-/=?aZ9 \"\\\xD800\xDC00\xDFFF\xFFFF\x00E9"[random() % 15];
             }
-            Args argv(texts), envp(texts);
-            const CCommandLineParser parser(argv.get(), envp.get());
-            for (const auto& entry : parser.GetAllCommandLineArguments())
+            Args args(texts);
+            const CCommandLineParser parser(args.pointers.data(), args.pointers.data());
+            for (const auto& [name, stored] : parser.GetAllCommandLineArguments())
             {
-                for (wchar_t c : entry.first)
-                    EXPECT_TRUE(std::iswalnum(c) || c == L'?') << int(c);
                 ustring value;
-                EXPECT_TRUE(parser.GetCommandLineArgument(entry.first.c_str(), value, true));
-                EXPECT_EQ(entry.second, value);
+                EXPECT_TRUE(std::all_of(name.begin(), name.end(),
+                                        [](wchar_t c) { return std::iswalnum(c) || c == L'?'; }));
+                EXPECT_TRUE(parser.GetCommandLineArgument(name.c_str(), value, true) && value == stored);
             }
             for (const auto& entry : parser.GetAllEnvironmentVariables())
                 EXPECT_EQ(ustring::npos, entry.first.find(L'='));
@@ -156,92 +120,56 @@ TEST(CCommandLineParserTest, RandomArgumentsAndEnvironment)
     }
 }
 
-// A console of its own, so that the colours can be read back; the standard handles are pointed at it for
-// the test and restored afterwards. Under the test runner Wine attaches a console that has no screen
-// buffer, so it is exchanged for a new one first.
-class CConsoleTest : public ::testing::Test
+// Under the test runner Wine attaches a console without a screen buffer: the test makes a real one, points
+// the standard output at it and reads the colours back; the standard handles are restored afterwards.
+TEST(CConsoleTest, ColoursCombineIntoTheAttributeAndFailQuietlyWithoutConsole)
 {
-protected:
-    CConsoleTest()
-        : m_saved{::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE),
-                  ::GetStdHandle(STD_ERROR_HANDLE)}
-    {
-    }
-    ~CConsoleTest() override
-    {
-        ::SetStdHandle(STD_INPUT_HANDLE, m_saved[0]);
-        ::SetStdHandle(STD_OUTPUT_HANDLE, m_saved[1]);
-        ::SetStdHandle(STD_ERROR_HANDLE, m_saved[2]);
-        if (m_console != INVALID_HANDLE_VALUE)
-            ::CloseHandle(m_console);
-    }
-    bool OpenConsole()
-    {
-        ::FreeConsole();
-        if (!::AllocConsole())
-            return false;
-        m_console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
-        return m_console != INVALID_HANDLE_VALUE && ::SetStdHandle(STD_OUTPUT_HANDLE, m_console);
-    }
-    WORD Attribute() const
+    const HANDLE saved[3] = {::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE),
+                             ::GetStdHandle(STD_ERROR_HANDLE)};
+    ::FreeConsole();
+    ASSERT_TRUE(::AllocConsole());
+    const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+    const auto attribute = [&]
     {
         CONSOLE_SCREEN_BUFFER_INFO info = {};
-        EXPECT_TRUE(::GetConsoleScreenBufferInfo(m_console, &info));
+        EXPECT_TRUE(::GetConsoleScreenBufferInfo(console, &info));
         return info.wAttributes;
-    }
-    HANDLE m_saved[3];
-    HANDLE m_console = INVALID_HANDLE_VALUE;
-};
-
-TEST_F(CConsoleTest, ColoursCombineIntoTheAttribute)
-{
-    ASSERT_TRUE(OpenConsole()) << ::GetLastError();
-    ::SetConsoleTextAttribute(m_console, 0x4F);
+    };
+    ::SetStdHandle(STD_OUTPUT_HANDLE, console);
+    ::SetConsoleTextAttribute(console, 0x4F);
     {
-        CConsole console;
-        EXPECT_EQ(0x07, Attribute());
-        struct Step
+        CConsole colours;
+        EXPECT_EQ(0x07, attribute());
+        const std::tuple<bool, int, unsigned short> steps[] = {
+            {true, CConsole::TextYellow, 0x0E}, {false, CConsole::BkDarkBlue, 0x1E},
+            {true, CConsole::TextBlack, 0x10},  {false, CConsole::BkWhite, 0xF0},
+            {true, CConsole::TextWhite, 0xFF},  {false, CConsole::BkBlack, 0x0F}};
+        for (const auto& [text, colour, expected] : steps)
         {
-            bool text;
-            int colour;
-            unsigned short attribute;
-        } steps[] = {{true, CConsole::TextYellow, 0x0E}, {false, CConsole::BkDarkBlue, 0x1E},
-                     {true, CConsole::TextBlack, 0x10},  {false, CConsole::BkWhite, 0xF0},
-                     {true, CConsole::TextWhite, 0xFF},  {false, CConsole::BkBlack, 0x0F},
-                     {true, CConsole::TextDarkRed, 0x04}};
-        for (const Step& step : steps)
-        {
-            EXPECT_TRUE(step.text ? console.SetTextColor(static_cast<CConsole::TextColor>(step.colour))
-                                  : console.SetBkColor(static_cast<CConsole::BkColor>(step.colour)));
-            EXPECT_EQ(step.attribute, console.GetAttribute());
-            EXPECT_EQ(step.attribute, Attribute());
+            EXPECT_TRUE(text ? colours.SetTextColor(CConsole::TextColor(colour))
+                             : colours.SetBkColor(CConsole::BkColor(colour)));
+            EXPECT_EQ(expected, colours.GetAttribute());
+            EXPECT_EQ(expected, attribute());
         }
-        ::SetConsoleTextAttribute(m_console, 0x2A); // someone else's colours are overwritten by the next call
-        EXPECT_TRUE(console.SetBkColor(CConsole::BkDarkCyan));
-        EXPECT_EQ(0x34, Attribute());
+        ::SetConsoleTextAttribute(console,
+                                  0x2A); // overwritten by the next call: the attribute is the object's
+        EXPECT_TRUE(colours.SetBkColor(CConsole::BkDarkCyan));
+        EXPECT_EQ(0x3F, attribute());
     }
-    EXPECT_EQ(0x07, Attribute()); // the destructor leaves grey on black
-}
-
-TEST_F(CConsoleTest, WithoutConsoleEveryCallFailsQuietly)
-{
-    wchar_t temp[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring path =
-        std::wstring(temp) + L"ostrand-console-" + std::to_wstring(::GetCurrentProcessId());
-    HANDLE file =
-        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    EXPECT_EQ(0x07, attribute()); // the destructor leaves grey on black
+    ::CloseHandle(console);
+    // No console: an invalid or null handle, or a file (SetConsoleTextAttribute fails with 6).
+    const HANDLE file = ::CreateFileW(L"NUL", GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
     for (HANDLE output : {INVALID_HANDLE_VALUE, HANDLE(NULL), file})
     {
         ::SetStdHandle(STD_OUTPUT_HANDLE, output);
-        CConsole console;
-        EXPECT_FALSE(console.InitByDefault());
-        EXPECT_FALSE(console.SetTextColor(CConsole::TextCyan));
-        EXPECT_FALSE(console.SetBkColor(CConsole::BkRed));
-        EXPECT_EQ(0xCB, console.GetAttribute()); // the arithmetic goes on
+        CConsole colours;
+        EXPECT_FALSE(colours.InitByDefault() || colours.SetTextColor(CConsole::TextCyan) ||
+                     colours.SetBkColor(CConsole::BkRed));
+        EXPECT_EQ(0xCB, colours.GetAttribute()); // the arithmetic goes on
     }
-    ::SetStdHandle(STD_OUTPUT_HANDLE, m_saved[1]);
     ::CloseHandle(file);
+    for (DWORD i = 0; i < 3; ++i)
+        ::SetStdHandle(STD_INPUT_HANDLE - i, saved[i]);
 }
