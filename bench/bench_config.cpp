@@ -10,6 +10,7 @@
 #include <shellapi.h>
 #include <wincrypt.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -108,9 +109,14 @@ BENCHMARK("config: SHA-1 of 256 MiB")
     }
     std::vector<unsigned char> hash;
     std::string raw;
-    const double lib =
-        bench::BestOf(3, [&] { ostrand::CalculateSHA1HashValue(data.data(), data.size(), hash); });
-    const double base = bench::BestOf(3, [&] { raw = RawCryptoSha1(data); });
+    // Alternating runs, best of each: the machine's load falls on both alike.
+    double lib = 1e300, base = 1e300;
+    for (int i = 0; i < 4; ++i)
+    {
+        lib = std::min(
+            lib, bench::BestOf(1, [&] { ostrand::CalculateSHA1HashValue(data.data(), data.size(), hash); }));
+        base = std::min(base, bench::BestOf(1, [&] { raw = RawCryptoSha1(data); }));
+    }
     const std::string digest = Hex(hash.data(), hash.size());
     if (digest != raw)
         std::printf("  MISMATCH: %s against %s\n", digest.c_str(), raw.c_str());
@@ -140,7 +146,7 @@ BENCHMARK("config: SHA-1 of 256 MiB")
 
 BENCHMARK("config: command line of 1,000 arguments")
 {
-    std::wstring text = L"C:\\Program Files\\Survey\\survey.exe";
+    std::wstring text = L"\"C:\\Program Files\\Survey\\survey.exe\"";
     for (int i = 0; i < 500; ++i)
         text += L" -option" + std::to_wstring(i) + (i % 3 == 0 ? L" \"a value with spaces " : L" value") +
                 std::to_wstring(i) + (i % 3 == 0 ? L"\"" : L"");
