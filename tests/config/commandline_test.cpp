@@ -41,17 +41,20 @@ TEST(CCommandLineParserTest, ParsesParametersAndEnvironment)
     {
         std::vector<std::wstring> argv, envp;
         const wchar_t* dump; // arguments, then "|" and the environment, in case-insensitive order
+        const wchar_t* exe;
     } rows[] = {
-        {{L"C:\\bin\\tool.exe", L"-a", L"1", L"-b", L"-d", L"2", L"stray"}, {}, L"a=1;b=;d=2;|"},
-        {{L"tool", L"-A", L"x", L"-a", L"y"}, {}, L"A=y;|"},
-        {{L"tool", L"-v", L"/w", L"--verbose", L"-?", L"/help2"}, {}, L"?=;help2=;v=;verbose=;w=;|"},
-        {{L"tool", L"-", L"x", L"-a=b", L"-file.txt", L"/-x", L"---x"}, {}, L"|"},
+        {{L"C:\\bin\\tool.exe", L"-a", L"1", L"-b", L"-d", L"2", L"stray"}, {}, L"a=1;b=;d=2;|", L"tool.exe"},
+        {{L"\\\\srv\\share\\a.b.c", L"-A", L"x", L"-a", L"y"}, {}, L"A=y;|", L"a.b.c"},
+        {{L"tool", L"-v", L"/w", L"--verbose", L"-?", L"/help2"}, {}, L"?=;help2=;v=;verbose=;w=;|", L"tool"},
+        {{L"tool", L"-", L"x", L"-a=b", L"-file.txt", L"/-x", L"---x"}, {}, L"|", L"tool"},
         {{L"tool", L"--", L"value", L"-out", L"-5", L"-n", L"-5.0", L"/p", L"C:\\x y", L"-e", L""},
          {},
-         L"=value;5=;e=;n=-5.0;out=;p=C:\\x y;|"},
+         L"=value;5=;e=;n=-5.0;out=;p=C:\\x y;|",
+         L"tool"},
         {{L"tool"},
          {L"PATH=C:\\x=y", L"=C:=C:\\work", L"Path=later", L"EMPTY=", L"novalue"},
-         L"|=C:=C:\\work;EMPTY=;PATH=later;"},
+         L"|=C:=C:\\work;EMPTY=;PATH=later;",
+         L"tool"},
     };
     for (Row& row : rows)
     {
@@ -59,8 +62,10 @@ TEST(CCommandLineParserTest, ParsesParametersAndEnvironment)
         const CCommandLineParser parser(argv.pointers.data(), row.envp.empty() ? NULL : envp.pointers.data());
         EXPECT_EQ(row.dump, Dump(parser.GetAllCommandLineArguments()) + L"|" +
                                 Dump(parser.GetAllEnvironmentVariables()));
+        EXPECT_EQ(ustring(row.exe), parser.GetExecutableName());
     }
-    EXPECT_EQ(L"|", Dump(CCommandLineParser(NULL, NULL).GetAllCommandLineArguments()) + L"|");
+    const CCommandLineParser none(NULL, NULL);
+    EXPECT_EQ(L"|", Dump(none.GetAllCommandLineArguments()) + L"|" + std::wstring(none.GetExecutableName()));
 }
 
 TEST(CCommandLineParserTest, LookUpAndExecutableName)
@@ -80,13 +85,6 @@ TEST(CCommandLineParserTest, LookUpAndExecutableName)
     ustring value;
     EXPECT_TRUE(parser.GetEnvironmentVariableW(L"PATH", value, false) && value == L"C:\\x=y");
     EXPECT_FALSE(parser.GetEnvironmentVariableW(L"a", value, true)); // the maps are separate
-    for (const auto& [path, name] :
-         std::vector<std::pair<std::wstring, std::wstring>>{{L"C:\\bin\\tool.exe", L"tool.exe"},
-                                                            {L"tool", L"tool"},
-                                                            {L"\\\\srv\\share\\a.b.c", L"a.b.c"},
-                                                            {L"", L""}})
-        EXPECT_EQ(ustring(name), CCommandLineParser(Args({path}).pointers.data(), NULL).GetExecutableName())
-            << path;
 }
 
 // Entries of any shape (fixed seeds): never a crash, every stored name is letters, digits and '?', and
@@ -120,19 +118,48 @@ TEST(CCommandLineParserTest, RandomArgumentsAndEnvironment)
     }
 }
 
-// Under the test runner Wine attaches a console without a screen buffer: the test makes a real one, points
-// the standard output at it and reads the colours back; the standard handles are restored afterwards.
-TEST(CConsoleTest, ColoursCombineIntoTheAttributeAndFailQuietlyWithoutConsole)
+// Puts the standard handles back when a console test ends, however it ends.
+struct StdHandles
 {
-    const HANDLE saved[3] = {::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE),
-                             ::GetStdHandle(STD_ERROR_HANDLE)};
+    HANDLE saved[3] = {::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE),
+                       ::GetStdHandle(STD_ERROR_HANDLE)};
+    ~StdHandles()
+    {
+        for (DWORD i = 0; i < 3; ++i)
+            ::SetStdHandle(STD_INPUT_HANDLE - i, saved[i]);
+    }
+};
+
+// No console: an invalid or null handle, or a file (SetConsoleTextAttribute fails with 6).
+TEST(CConsoleTest, WithoutConsoleEveryCallFailsQuietly)
+{
+    const StdHandles restore;
+    const HANDLE file = ::CreateFileW(L"NUL", GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
+    for (HANDLE output : {INVALID_HANDLE_VALUE, HANDLE(NULL), file})
+    {
+        ::SetStdHandle(STD_OUTPUT_HANDLE, output);
+        CConsole colours;
+        EXPECT_FALSE(colours.InitByDefault() || colours.SetTextColor(CConsole::TextCyan) ||
+                     colours.SetBkColor(CConsole::BkRed));
+        EXPECT_EQ(0xCB, colours.GetAttribute()); // the arithmetic goes on
+    }
+    ::CloseHandle(file);
+}
+
+// Under the test runner Wine attaches a console without a screen buffer: the test makes a real one (Wine's
+// console host needs the X display for it), points the standard output at it and reads the colours back.
+TEST(CConsoleTest, ColoursCombineIntoTheAttribute)
+{
+    const StdHandles restore;
     ::FreeConsole();
     ASSERT_TRUE(::AllocConsole());
     const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    if (!::GetConsoleScreenBufferInfo(console, &info))
+        GTEST_SKIP() << "no console host: run through wine-env.sh setup (Xvfb)";
     const auto attribute = [&]
     {
-        CONSOLE_SCREEN_BUFFER_INFO info = {};
         EXPECT_TRUE(::GetConsoleScreenBufferInfo(console, &info));
         return info.wAttributes;
     };
@@ -159,17 +186,4 @@ TEST(CConsoleTest, ColoursCombineIntoTheAttributeAndFailQuietlyWithoutConsole)
     }
     EXPECT_EQ(0x07, attribute()); // the destructor leaves grey on black
     ::CloseHandle(console);
-    // No console: an invalid or null handle, or a file (SetConsoleTextAttribute fails with 6).
-    const HANDLE file = ::CreateFileW(L"NUL", GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
-    for (HANDLE output : {INVALID_HANDLE_VALUE, HANDLE(NULL), file})
-    {
-        ::SetStdHandle(STD_OUTPUT_HANDLE, output);
-        CConsole colours;
-        EXPECT_FALSE(colours.InitByDefault() || colours.SetTextColor(CConsole::TextCyan) ||
-                     colours.SetBkColor(CConsole::BkRed));
-        EXPECT_EQ(0xCB, colours.GetAttribute()); // the arithmetic goes on
-    }
-    ::CloseHandle(file);
-    for (DWORD i = 0; i < 3; ++i)
-        ::SetStdHandle(STD_INPUT_HANDLE - i, saved[i]);
 }
