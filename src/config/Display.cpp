@@ -47,23 +47,6 @@ int ScreenLogPixelsY()
     return dc ? ::GetDeviceCaps(dc.get(), LOGPIXELSY) : 0;
 }
 
-// The density from the "EDID" value of a monitor's hardware key, 0 when it has no usable one.
-unsigned int DpiFromMonitorKey(HKEY key)
-{
-    for (DWORD index = 0;; ++index)
-    {
-        wchar_t name[128];
-        DWORD nameLength = 128, type = 0;
-        unsigned char data[1024];
-        DWORD dataSize = sizeof data;
-        const LSTATUS status = ::RegEnumValueW(key, index, name, &nameLength, NULL, &type, data, &dataSize);
-        if (status == ERROR_NO_MORE_ITEMS)
-            return 0;
-        if (status == ERROR_SUCCESS && ::_wcsicmp(name, L"EDID") == 0)
-            return detail::DpiFromEdid(data, dataSize);
-    }
-}
-
 unsigned int DpiFromMonitors()
 {
     const detail::unique_any<DevInfoTraits> devices(
@@ -79,7 +62,7 @@ unsigned int DpiFromMonitors()
         if (opened == INVALID_HANDLE_VALUE || opened == NULL)
             continue;
         const detail::unique_hkey key(opened);
-        if (const unsigned int dpi = DpiFromMonitorKey(key.get()))
+        if (const unsigned int dpi = detail::DpiFromMonitorKey(key.get()))
             return dpi;
     }
     return 0;

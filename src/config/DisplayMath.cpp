@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 namespace ostrand
 {
@@ -23,6 +24,23 @@ unsigned int DpiFromEdid(const unsigned char* bytes, size_t size)
     if (mm == 0)
         return 0;
     return static_cast<unsigned int>(std::round(std::max(width, height) * 25.4 / mm));
+}
+
+unsigned int DpiFromMonitorKey(HKEY key)
+{
+    for (DWORD index = 0;; ++index)
+    {
+        wchar_t name[128];
+        DWORD nameLength = 128, type = 0;
+        unsigned char data[1024];
+        DWORD dataSize = sizeof data;
+        const LSTATUS status = ::RegEnumValueW(key, index, name, &nameLength, NULL, &type, data, &dataSize);
+        // A value too large for the buffers is skipped; any other failure (a bad key) ends the search.
+        if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA)
+            return 0;
+        if (status == ERROR_SUCCESS && ::_wcsicmp(name, L"EDID") == 0)
+            return DpiFromEdid(data, dataSize);
+    }
 }
 
 float ScaleFactorFor(unsigned int dpi, float systemScale, bool relativeToSystem)

@@ -15,6 +15,10 @@ namespace detail
 // 0 when the bytes hold no usable EDID: fewer than the 69 bytes the layout reads, or no image size.
 unsigned int DpiFromEdid(const unsigned char* bytes, size_t size);
 
+// The density from the value named "EDID" among the values of a monitor's hardware key (read with a name
+// capacity of 128 characters and a data capacity of 1024 bytes; larger values are skipped), or 0.
+unsigned int DpiFromMonitorKey(HKEY key);
+
 // max(96, dpi) / 96, divided by `systemScale` when `relativeToSystem`.
 float ScaleFactorFor(unsigned int dpi, float systemScale, bool relativeToSystem);
 

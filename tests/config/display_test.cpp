@@ -50,6 +50,21 @@ TEST(DisplayMathTest, EdidDensityScaleFactorsAndScaledMetrics)
         EXPECT_EQ(0u, ostrand::detail::DpiFromEdid(pages + page - size, size)) << size;
     }
     ::VirtualFree(pages, 0, MEM_RELEASE);
+    // The search of a monitor key: other names and values beyond 1024 bytes are passed over.
+    HKEY key = NULL;
+    const wchar_t* path = L"Software\\OstrandTests\\Monitor";
+    ASSERT_EQ(0, ::RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL));
+    const std::vector<unsigned char> big(2000, 0x55), edid = std::get<0>(edids[2]), shortEdid(60, 1);
+    EXPECT_EQ(0u, ostrand::detail::DpiFromMonitorKey(key));
+    for (const auto& [name, bytes] : std::vector<std::pair<const wchar_t*, std::vector<unsigned char>>>{
+             {L"BAD_EDID", std::get<0>(edids[0])}, {L"A", big}, {L"EDID", edid}, {L"Z", big}})
+        ::RegSetValueExW(key, name, 0, REG_BINARY, bytes.data(), DWORD(bytes.size()));
+    EXPECT_EQ(163u, ostrand::detail::DpiFromMonitorKey(key));
+    ::RegSetValueExW(key, L"EDID", 0, REG_BINARY, shortEdid.data(), DWORD(shortEdid.size()));
+    EXPECT_EQ(0u, ostrand::detail::DpiFromMonitorKey(key));
+    ::RegCloseKey(key);
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, path);
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\OstrandTests");
     const std::tuple<unsigned int, float, bool, float> factors[] = {
         {142, 1.5f, false, 1.479f}, {80, 1.0f, false, 1.0f}, {80, 1.0f, true, 1.0f},
         {144, 1.5f, true, 1.0f},    {192, 1.0f, true, 2.0f}, {96, 2.0f, true, 0.5f}};
