@@ -23,3 +23,8 @@
 #include <ostrand/math/MathLib.h>
 #include <ostrand/time/Locale.h>
 #include <ostrand/time/SystemTime.h>
+#include <ostrand/config/IniFile.h>
+#include <ostrand/config/Registry.h>
+#include <ostrand/config/CommandLine.h>
+#include <ostrand/config/Display.h>
+#include <ostrand/config/Shell.h>
