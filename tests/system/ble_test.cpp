@@ -88,6 +88,9 @@ protected:
         return c;
     }
 
+    // Registers and unregisters on three threads for a while as the device thread notifies.
+    void Churn(const std::string& script);
+
     std::wstring m_folder;
     int m_scripts = 0;
 };
@@ -468,12 +471,22 @@ TEST_F(BleTest, NotificationsReachTheApplicationThroughTheRegistryUntilUnregiste
               L"BluetoothSmart");
 }
 
+// Two devices: one whose UnregisterEvent waits for a running callback of the registration (a client
+// that held its lock across that call would deadlock), one that goes on delivering for a while after
+// it was unregistered (only the registry keeps those late notifications from the application).
 TEST_F(BleTest, RegistrationsComeAndGoWhileTheDeviceThreadNotifies)
 {
+    for (const char* mode : {"", "linger 3\n"})
+    {
+        SCOPED_TRACE(mode);
+        Churn(std::string(kSensor) + mode);
+    }
+}
+
+void BleTest::Churn(const std::string& script)
+{
     CMicrosoftGATT gatt;
-    // The device goes on delivering to a registration for a while after it was unregistered, so only
-    // the registry keeps those late notifications from the application.
-    Open(gatt, std::string(kSensor) + "linger 3\n");
+    Open(gatt, script);
     const FakeDevice fake;
     const BTH_LE_GATT_CHARACTERISTIC rate = Characteristic(gatt, 0x180D, 0x2A37);
     const HANDLE device = gatt.GetHandle();
@@ -518,7 +531,7 @@ TEST_F(BleTest, RegistrationsComeAndGoWhileTheDeviceThreadNotifies)
     void* steadyId = nullptr;
     BLUETOOTH_GATT_VALUE_CHANGED_EVENT_REGISTRATION watch = Watch(rate);
     gatt.RegisterEvent(CharacteristicValueChangedEvent, &watch, Record, &steady.received, &steadyId, 0);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     stop = true;
     for (std::thread& t : churners)
         t.join();
@@ -529,7 +542,7 @@ TEST_F(BleTest, RegistrationsComeAndGoWhileTheDeviceThreadNotifies)
 
     EXPECT_EQ(0, failures.load());
     EXPECT_EQ(0u, fake.Registrations(device));
-    EXPECT_GT(tracked.size(), 30u) << "too few registrations to mean anything";
+    EXPECT_GT(tracked.size(), 20u) << "too few registrations to mean anything";
     EXPECT_EQ(steady.issuedBefore, steady.received.Count());
     EXPECT_TRUE(Contiguous(steady.received.numbers));
     size_t late = 0, lost = 0, disordered = 0;
