@@ -593,3 +593,49 @@ TEST_F(BleTest, TheFirstRegistrationsOfAProcessGetIdentifiers7F00And7F01)
     EXPECT_EQ("7f00", first);
     EXPECT_EQ("7f01", second) << "the failed registration in between used up an identifier";
 }
+
+// The sample script that ships beside the simulated device: its heart rate notifies on the device
+// thread once a second, cycling through its values from the first for a new listener.
+TEST_F(BleTest, TheSampleHeartRateSensorNotifiesItsScriptedValues)
+{
+    wchar_t self[MAX_PATH];
+    const std::wstring exe(self, ::GetModuleFileNameW(NULL, self, MAX_PATH));
+    const std::wstring script = exe.substr(0, exe.find_last_of(L'\\')) + L"\\ble-heart-rate.txt";
+    CMicrosoftGATT gatt;
+    gatt.Open(script.c_str(), GENERIC_READ, FILE_SHARE_READ, 0);
+    BTH_LE_GATT_CHARACTERISTIC location = Characteristic(gatt, 0x180D, 0x2A38);
+    Bytes value;
+    gatt.GetCharacteristicValue(location, value, 0);
+    EXPECT_EQ(Bytes{0x01}, value);
+    BTH_LE_GATT_CHARACTERISTIC maker = Characteristic(gatt, 0x180A, 0x2A29);
+    gatt.GetCharacteristicValue(maker, value, 0);
+    EXPECT_EQ("Zendal", std::string(value.begin(), value.end()));
+
+    struct Values
+    {
+        std::mutex lock;
+        std::vector<Bytes> seen;
+    } values;
+    auto keep = [](BTH_LE_GATT_EVENT_TYPE, void* parameter, void* context)
+    {
+        auto* event = static_cast<BLUETOOTH_GATT_VALUE_CHANGED_EVENT*>(parameter);
+        auto* v = static_cast<Values*>(context);
+        const unsigned char* data = event->CharacteristicValue->Data;
+        std::lock_guard<std::mutex> guard(v->lock);
+        v->seen.emplace_back(data, data + event->CharacteristicValueDataSize);
+    };
+    BLUETOOTH_GATT_VALUE_CHANGED_EVENT_REGISTRATION watch = Watch(Characteristic(gatt, 0x180D, 0x2A37));
+    void* id = nullptr;
+    gatt.RegisterEvent(CharacteristicValueChangedEvent, &watch, keep, &values, &id, 0);
+    for (int i = 0; i < 50; ++i)
+    {
+        ::Sleep(100);
+        std::lock_guard<std::mutex> guard(values.lock);
+        if (values.seen.size() >= 2)
+            break;
+    }
+    gatt.UnregisterEvent(id, 0);
+    ASSERT_GE(values.seen.size(), 2u);
+    EXPECT_EQ((Bytes{0x06, 0x48}), values.seen[0]);
+    EXPECT_EQ((Bytes{0x06, 0x4B}), values.seen[1]);
+}

@@ -181,7 +181,7 @@ bool ParseLine(const std::string& line, Device& device, std::vector<PendingNotif
         unsigned long ms = 0;
         std::string every, values, stopped;
         if (!(in >> word) || !ParseUuid(word, p.uuid) || !(in >> every >> word >> values) ||
-            every != "every" || !ParseNumber(word, ms) || values != "values")
+            every != "every" || !ParseNumber(word, ms) || ms == 0 || values != "values")
             return error = "notify UUID every MS values BYTES [/ BYTES]...", false;
         p.periodic.intervalMs = ms;
         do

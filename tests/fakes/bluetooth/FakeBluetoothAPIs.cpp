@@ -206,9 +206,10 @@ private:
         return receivers;
     }
 
-    // One notification to every receiver; called with the lock held, calls back without it.
-    void Notify(std::unique_lock<std::mutex>& guard, Device* device, USHORT valueHandle,
-                const std::vector<unsigned char>* fixed)
+    // One notification to every receiver; called with the lock held, calls back without it. Returns the
+    // number of receivers.
+    size_t Notify(std::unique_lock<std::mutex>& guard, Device* device, USHORT valueHandle,
+                  const std::vector<unsigned char>* fixed)
     {
         const std::vector<Registration*> receivers = Receivers(device, valueHandle);
         guard.unlock();
@@ -239,6 +240,7 @@ private:
                 --r->lateLeft;
         }
         m_idle.notify_all();
+        return receivers.size();
     }
 
     void Run()
@@ -264,9 +266,11 @@ private:
                 {
                     if (p.due <= now)
                     {
-                        const std::vector<unsigned char> value = p.values[p.next++ % p.values.size()];
+                        // The cycle moves on only when someone listens, so a listener starts at its head.
+                        const std::vector<unsigned char> value = p.values[p.next % p.values.size()];
                         p.due = now + std::chrono::milliseconds(p.intervalMs);
-                        Notify(guard, d.second.get(), p.valueHandle, &value);
+                        if (Notify(guard, d.second.get(), p.valueHandle, &value) != 0)
+                            ++p.next;
                     }
                     next = std::min(next, p.due);
                 }
