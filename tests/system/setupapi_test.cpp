@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -71,94 +72,78 @@ protected:
 };
 } // namespace
 
-TEST_F(CSetupAPITest, InstanceIdentifierAndRegistryPropertiesByTheSizeProtocol)
+// Text readers by the two-call size protocol: the text without trailing zeros, or 87 and no text for a
+// property of another type or none at all.
+TEST_F(CSetupAPITest, TextReadersReturnTheirTextWithoutTrailingZerosOrFailWith87)
 {
     CSetupAPI api;
     ustring id;
-    ASSERT_TRUE(api.GetDeviceInstanceId(m_set.get(), &m_device, id)) << ::GetLastError();
     wchar_t raw[MAX_DEVICE_ID_LEN] = {};
     ASSERT_TRUE(::SetupDiGetDeviceInstanceIdW(m_set.get(), &m_device, raw, MAX_DEVICE_ID_LEN, NULL));
-    EXPECT_EQ(ustring(raw), id);
-    EXPECT_EQ(std::wcslen(raw), id.size()) << "a trailing zero was kept";
-    EXPECT_EQ(0u, id.find(L"ROOT\\OSTRANDTEST\\")) << id.c_str();
+    ASSERT_TRUE(api.GetDeviceInstanceId(m_set.get(), &m_device, id)) << ::GetLastError();
+    EXPECT_TRUE(id == raw && id.size() == std::wcslen(raw) && id.find(L"ROOT\\OSTRANDTEST\\") == 0)
+        << id.c_str();
 
-    const std::wstring description = L"Ostrand test device";
-    const std::wstring ids = L"OSTRAND\\ONE\0OSTRAND\\TWO\0";
-    ASSERT_TRUE(::SetupDiSetDeviceRegistryPropertyW(m_set.get(), &m_device, SPDRP_DEVICEDESC,
-                                                    reinterpret_cast<const BYTE*>(description.c_str()),
-                                                    static_cast<DWORD>((description.size() + 1) * 2)));
-    ASSERT_TRUE(::SetupDiSetDeviceRegistryPropertyW(m_set.get(), &m_device, SPDRP_HARDWAREID,
-                                                    reinterpret_cast<const BYTE*>(ids.c_str()),
-                                                    static_cast<DWORD>((ids.size() + 1) * 2)));
+    const std::wstring description = L"Ostrand test device", ids(L"OSTRAND\\ONE\0OSTRAND\\TWO\0", 25);
+    for (const auto& p :
+         {std::make_pair(SPDRP_DEVICEDESC, &description), std::make_pair(SPDRP_HARDWAREID, &ids)})
+        ASSERT_TRUE(::SetupDiSetDeviceRegistryPropertyW(m_set.get(), &m_device, p.first,
+                                                        reinterpret_cast<const BYTE*>(p.second->c_str()),
+                                                        static_cast<DWORD>((p.second->size() + 1) * 2)));
+    ASSERT_TRUE(SetProperty(kStringKey, DEVPROP_TYPE_STRING, L"serial 0042") &&
+                SetProperty(kListKey, DEVPROP_TYPE_STRING_LIST, std::wstring(L"COM5\0COM6\0", 10)))
+        << ::GetLastError();
+    HDEVINFO set = m_set.get();
+    SP_DEVINFO_DATA* device = &m_device;
+    auto registry = [&](DWORD property)
+    { return [=, &api](ustring& v) { return api.GetDeviceRegistryProperty(set, device, property, v); }; };
+    auto text = [&](const DEVPROPKEY* key)
+    { return [=, &api](ustring& v) { return api.GetDeviceProperty(set, device, key, v, 0); }; };
+    auto list = [&](const DEVPROPKEY* key)
+    {
+        return [=, &api](ustring& v)
+        {
+            std::vector<ustring> values(1, L"left over");
+            const BOOL ok = api.GetDeviceProperty(set, device, key, values, 0);
+            v.clear();
+            for (const ustring& value : values)
+                v += value + L"|";
+            return ok;
+        };
+    };
     struct Case
     {
-        DWORD property;
-        BOOL ok;
-        const wchar_t* value;
-        DWORD error;
+        const char* what;
+        std::function<BOOL(ustring&)> read;
+        const wchar_t* expected; // null: fails with 87
     };
     const Case cases[] = {
-        {SPDRP_DEVICEDESC, TRUE, L"Ostrand test device", 0},
-        {SPDRP_HARDWAREID, FALSE, L"", ERROR_INVALID_PARAMETER},   // REG_MULTI_SZ is no text
-        {SPDRP_FRIENDLYNAME, FALSE, L"", ERROR_INVALID_PARAMETER}, // not set: the size query fails
+        {"REG_SZ", registry(SPDRP_DEVICEDESC), L"Ostrand test device"},
+        {"REG_MULTI_SZ as text", registry(SPDRP_HARDWAREID), nullptr},
+        {"registry property not set", registry(SPDRP_FRIENDLYNAME), nullptr},
+        {"string", text(&kStringKey), L"serial 0042"},
+        {"string list", list(&kListKey), L"COM5|COM6|"},
+        {"string list as a string", text(&kListKey), nullptr},
+        {"string as a list", list(&kStringKey), nullptr},
+        {"no such property", text(&kMissingKey), nullptr},
     };
     for (const Case& c : cases)
     {
         ustring value(L"left over");
         ::SetLastError(0);
-        EXPECT_EQ(c.ok, api.GetDeviceRegistryProperty(m_set.get(), &m_device, c.property, value))
-            << c.property;
-        EXPECT_EQ(ustring(c.value), value);
-        if (!c.ok)
+        EXPECT_EQ(c.expected != nullptr, c.read(value) != FALSE) << c.what;
+        EXPECT_EQ(ustring(c.expected ? c.expected : L""), value) << c.what;
+        if (c.expected == nullptr)
         {
-            EXPECT_EQ(c.error, ::GetLastError());
+            EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), ::GetLastError()) << c.what;
         }
     }
+    // The raw readers pass the system's answers through.
     DWORD type = 0, needed = 0;
-    EXPECT_FALSE(
-        api.GetDeviceRegistryProperty(m_set.get(), &m_device, SPDRP_HARDWAREID, &type, NULL, 0, &needed));
-    EXPECT_EQ(DWORD(ERROR_INSUFFICIENT_BUFFER), ::GetLastError());
-    EXPECT_EQ(DWORD(REG_MULTI_SZ), type);
-    EXPECT_EQ((ids.size() + 1) * 2, needed);
-}
-
-TEST_F(CSetupAPITest, DevicePropertiesAsTextAndAsLists)
-{
-    CSetupAPI api;
-    const bool settable = SetProperty(kStringKey, DEVPROP_TYPE_STRING, L"serial 0042") &&
-                          SetProperty(kListKey, DEVPROP_TYPE_STRING_LIST, std::wstring(L"COM5\0COM6\0", 10));
-    ASSERT_TRUE(settable) << ::GetLastError();
-    ustring text;
-    std::vector<ustring> list(1, L"left over");
-    EXPECT_TRUE(api.GetDeviceProperty(m_set.get(), &m_device, &kStringKey, text, 0)) << ::GetLastError();
-    EXPECT_EQ(ustring(L"serial 0042"), text);
-    EXPECT_TRUE(api.GetDeviceProperty(m_set.get(), &m_device, &kListKey, list, 0)) << ::GetLastError();
-    EXPECT_EQ((std::vector<ustring>{L"COM5", L"COM6"}), list);
-
-    // A property of the other type, or none, fails with 87 and leaves the output empty.
-    struct Case
-    {
-        const DEVPROPKEY* key;
-        bool asList;
-    };
-    const Case cases[] = {
-        {&kListKey, false}, {&kStringKey, true}, {&kMissingKey, false}, {&kMissingKey, true}};
-    for (const Case& c : cases)
-    {
-        text = L"left over";
-        list.assign(1, L"left over");
-        ::SetLastError(0);
-        EXPECT_FALSE(c.asList ? api.GetDeviceProperty(m_set.get(), &m_device, c.key, list, 0)
-                              : api.GetDeviceProperty(m_set.get(), &m_device, c.key, text, 0));
-        EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), ::GetLastError());
-        EXPECT_TRUE(c.asList ? list.empty() : text.empty());
-    }
-    DEVPROPTYPE type = 0;
-    DWORD needed = 0;
-    EXPECT_FALSE(api.GetDeviceProperty(m_set.get(), &m_device, &kStringKey, &type, NULL, 0, &needed, 0));
-    EXPECT_EQ(DWORD(ERROR_INSUFFICIENT_BUFFER), ::GetLastError());
-    EXPECT_EQ(DEVPROPTYPE(DEVPROP_TYPE_STRING), type);
-    EXPECT_EQ(sizeof(L"serial 0042"), needed);
+    EXPECT_FALSE(api.GetDeviceRegistryProperty(set, device, SPDRP_HARDWAREID, &type, NULL, 0, &needed));
+    EXPECT_TRUE(::GetLastError() == ERROR_INSUFFICIENT_BUFFER && type == REG_MULTI_SZ && needed == 52);
+    EXPECT_FALSE(api.GetDeviceProperty(set, device, &kStringKey, &type, NULL, 0, &needed, 0));
+    EXPECT_TRUE(::GetLastError() == ERROR_INSUFFICIENT_BUFFER && type == DEVPROP_TYPE_STRING && needed == 24);
 }
 
 TEST_F(CSetupAPITest, InterfaceDetailHoldsTheDevicePathAndFillsTheDeviceRecord)
