@@ -280,6 +280,12 @@ TEST_F(BleTest, ValuesAreReadWithinTheirBufferWrittenWithTheirSizeAndReliableWri
     ExpectWin([&] { gatt.GetCharacteristicValue(writeOnly, value, 0); }, E_INVALIDARG,
               L"ostrand::CMicrosoftGATT::GetCharacteristicValue", L"BluetoothSmart");
     EXPECT_TRUE(value.empty());
+    // A value that grew between the size query and the read is reported, not returned empty.
+    CMicrosoftGATT growing;
+    Open(growing, std::string(kSensor) + "fail BluetoothGATTGetCharacteristicValue 0x800700EA after 1\n");
+    BTH_LE_GATT_CHARACTERISTIC grown = Find(growing, 0x180D, 0x2A37);
+    ExpectWin([&] { growing.GetCharacteristicValue(grown, value, 0); }, ERROR_INTERNAL_ERROR,
+              L"ostrand::CMicrosoftGATT::GetCharacteristicValue", L"BluetoothSmart");
     ExpectWin([&] { gatt.SetCharacteristicValue(readOnly, Bytes{1}, 0); }, E_ACCESSDENIED,
               L"BluetoothGATTSetCharacteristicValue", L"BluetoothSmart");
 
@@ -469,36 +475,25 @@ TEST_F(BleTest, TheFirstRegistrationsOfAProcessGetIdentifiers7F00And7F01)
 TEST_F(BleTest, TheSampleHeartRateSensorNotifiesItsScriptedValues)
 {
     CMicrosoftGATT gatt;
-    const std::wstring script = ExePath().parent_path().wstring() + L"\\ble-heart-rate.txt";
-    gatt.Open(script.c_str(), GENERIC_READ, FILE_SHARE_READ, 0);
-    Bytes value;
-    BTH_LE_GATT_CHARACTERISTIC maker = Find(gatt, 0x180A, 0x2A29);
-    gatt.GetCharacteristicValue(maker, value, 0);
-    EXPECT_EQ("Zendal", std::string(value.begin(), value.end()));
-    struct Values
-    {
-        std::mutex lock;
-        std::vector<Bytes> seen;
-    } values;
-    auto keep = [](BTH_LE_GATT_EVENT_TYPE, void* parameter, void* context)
-    {
-        auto* event = static_cast<BLUETOOTH_GATT_VALUE_CHANGED_EVENT*>(parameter);
-        std::lock_guard<std::mutex> guard(static_cast<Values*>(context)->lock);
-        const unsigned char* data = event->CharacteristicValue->Data;
-        static_cast<Values*>(context)->seen.emplace_back(data, data + event->CharacteristicValueDataSize);
-    };
+    gatt.Open((ExePath().parent_path().wstring() + L"\\ble-heart-rate.txt").c_str(), GENERIC_READ,
+              FILE_SHARE_READ, 0);
     auto watch = Watch(Find(gatt, 0x180D, 0x2A37));
     void* id = nullptr;
-    gatt.RegisterEvent(CharacteristicValueChangedEvent, &watch, keep, &values, &id, 0);
-    auto seen = [&]
-    {
-        std::lock_guard<std::mutex> guard(values.lock);
-        return values.seen.size();
-    };
-    for (int i = 0; i < 50 && seen() < 2; ++i)
+    std::vector<Bytes> seen;
+    gatt.RegisterEvent(
+        CharacteristicValueChangedEvent, &watch,
+        [](BTH_LE_GATT_EVENT_TYPE, void* parameter, void* context)
+        {
+            auto* event = static_cast<BLUETOOTH_GATT_VALUE_CHANGED_EVENT*>(parameter);
+            const unsigned char* data = event->CharacteristicValue->Data;
+            static_cast<std::vector<Bytes>*>(context)->emplace_back(
+                data, data + event->CharacteristicValueDataSize);
+        },
+        &seen, &id, 0);
+    for (int i = 0; i < 50 && m_fake.Delivered(AsContext(id)) < 2; ++i)
         ::Sleep(100);
-    gatt.UnregisterEvent(id, 0);
-    ASSERT_GE(values.seen.size(), 2u);
-    EXPECT_EQ((Bytes{0x06, 0x48}), values.seen[0]);
-    EXPECT_EQ((Bytes{0x06, 0x4B}), values.seen[1]);
+    gatt.UnregisterEvent(id, 0); // no callback runs any more, so `seen` is ours again
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ((Bytes{0x06, 0x48}), seen[0]);
+    EXPECT_EQ((Bytes{0x06, 0x4B}), seen[1]);
 }

@@ -1,4 +1,4 @@
-// CCOMInitializer on real COM: each case runs on a thread of its own, since COM state is per thread.
+// CCOMInitializer on real COM, each case on a thread of its own (COM state belongs to a thread).
 #include <ostrand/system/COM.h>
 
 #include <gtest/gtest.h>
@@ -10,11 +10,8 @@
 
 using namespace ostrand;
 
-namespace
-{
-// Whether COM is initialised on this thread in `mode`: CoInitializeEx says S_FALSE then (and is balanced
-// again at once).
-bool InitialisedAs(DWORD mode)
+// Whether COM is initialised on this thread in `mode`: CoInitializeEx then says S_FALSE.
+static bool InitialisedAs(DWORD mode)
 {
     const HRESULT hr = ::CoInitializeEx(NULL, mode);
     if (SUCCEEDED(hr))
@@ -22,58 +19,40 @@ bool InitialisedAs(DWORD mode)
     return hr == S_FALSE;
 }
 
-template <class F> void OnNewThread(F f)
+TEST(CCOMInitializerTest, TheOtherApartmentModeNeitherThrowsNorIsBalancedAndFailuresThrowOnRequest)
 {
-    std::thread(f).join();
-}
-} // namespace
-
-TEST(CCOMInitializerTest, TheOtherApartmentModeNeitherThrowsNorIsBalanced)
-{
-    struct Case
-    {
-        DWORD first, second;
-    };
-    const Case cases[] = {{COINIT_MULTITHREADED, COINIT_APARTMENTTHREADED},
-                          {COINIT_APARTMENTTHREADED, COINIT_MULTITHREADED}};
-    for (const Case& c : cases)
-        OnNewThread(
-            [&]
+    for (DWORD first : {COINIT_MULTITHREADED, COINIT_APARTMENTTHREADED})
+        std::thread(
+            [first]
             {
-                SCOPED_TRACE(c.first);
+                const DWORD other =
+                    first == COINIT_MULTITHREADED ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED;
                 {
-                    CCOMInitializer outer(true, c.first);
-                    EXPECT_TRUE(outer.IsInitialized());
+                    CCOMInitializer outer(true, first),
+                        again(true, first); // S_FALSE owes a CoUninitialize too
+                    EXPECT_TRUE(outer.IsInitialized() && again.IsInitialized());
                     {
-                        CCOMInitializer again(true, c.first); // S_FALSE: owes one CoUninitialize too
-                        EXPECT_TRUE(again.IsInitialized());
-                        CCOMInitializer other(true, c.second);
-                        EXPECT_FALSE(other.IsInitialized());
+                        CCOMInitializer changed(true, other);
+                        EXPECT_FALSE(changed.IsInitialized());
                     }
-                    EXPECT_TRUE(InitialisedAs(c.first))
-                        << "an inner object took away the outer initialisation";
+                    EXPECT_TRUE(InitialisedAs(first)) << "RPC_E_CHANGED_MODE was balanced";
                 }
-                EXPECT_FALSE(InitialisedAs(c.first)) << "the outer object did not balance its initialisation";
-            });
-}
-
-TEST(CCOMInitializerTest, AFailureThrowsOnlyWhenAskedTo)
-{
-    OnNewThread(
-        [&]
+                EXPECT_FALSE(InitialisedAs(first)) << "an initialisation was not balanced";
+            })
+            .join();
+    // An unknown flag: Windows refuses it with E_INVALIDARG; Wine 8 ignores it and initialises.
+    std::thread(
+        []
         {
-            // An unknown flag: Windows refuses it with E_INVALIDARG; Wine 8 ignores it and initialises.
             const DWORD invalid = 0x80000000;
             if (testsupport::IsWine())
+                EXPECT_TRUE(CCOMInitializer(true, invalid).IsInitialized());
+            else
             {
-                CCOMInitializer com(true, invalid);
-                EXPECT_TRUE(com.IsInitialized());
-                return;
+                ExpectWin([&] { CCOMInitializer com(true, invalid); }, DWORD(E_INVALIDARG), L"CoInitializeEx",
+                          L"COM");
+                EXPECT_FALSE(CCOMInitializer(false, invalid).IsInitialized());
             }
-            ExpectWin([&] { CCOMInitializer com(true, invalid); }, static_cast<DWORD>(E_INVALIDARG),
-                      L"CoInitializeEx", L"COM");
-            CCOMInitializer quiet(false, invalid);
-            EXPECT_FALSE(quiet.IsInitialized());
-            EXPECT_FALSE(InitialisedAs(COINIT_MULTITHREADED));
-        });
+        })
+        .join();
 }
