@@ -398,23 +398,25 @@ void CMicrosoftGATT::RegisterEvent(BTH_LE_GATT_EVENT_TYPE type, void* eventParam
                                    void* context, void** eventHandle, ULONG flags)
 {
     CCallBackRegistry& registry = m_CallBackRegistry;
-    // Held across the system call: a notification that arrives before the record is stored waits for it.
+    // Held across the system call: identifiers are handed out one at a time, and a notification that
+    // arrives while the system call runs waits until the record is complete.
     detail::CScopedLock lock(registry.m_cs);
     const ULONG id = registry.m_nNextId;
+    // The record is stored before the system call, so that nothing can fail once the system holds a
+    // registration; a failed call takes it out again.
+    const auto record =
+        registry.m_mapRegistrations
+            .emplace(id, CCallBackRegistry::Registration{GetHandle(), NULL, callback, context})
+            .first;
     BLUETOOTH_GATT_EVENT_HANDLE systemHandle = NULL;
-    OSTRAND_CHECK_HRESULT(m_pfnRegisterEvent(GetHandle(), type, eventParameter, &CMicrosoftGATT::RootCallBack,
-                                             IdentifierToPointer(id), &systemHandle, flags),
-                          L"BluetoothGATTRegisterEvent");
-    try
+    const HRESULT hr = m_pfnRegisterEvent(GetHandle(), type, eventParameter, &CMicrosoftGATT::RootCallBack,
+                                          IdentifierToPointer(id), &systemHandle, flags);
+    if (FAILED(hr))
     {
-        registry.m_mapRegistrations[id] =
-            CCallBackRegistry::Registration{GetHandle(), systemHandle, callback, context};
+        registry.m_mapRegistrations.erase(record);
+        OSTRAND_THROW_WIN(L"BluetoothGATTRegisterEvent", hr);
     }
-    catch (...)
-    {
-        m_pfnUnregisterEvent(systemHandle, 0);
-        throw;
-    }
+    record->second.hEvent = systemHandle;
     ++registry.m_nNextId;
     if (eventHandle != NULL)
         *eventHandle = IdentifierToPointer(id);
