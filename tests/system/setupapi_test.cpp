@@ -166,6 +166,9 @@ TEST_F(CSetupAPITest, InterfaceDetailHoldsTheDevicePathAndFillsTheDeviceRecord)
     device.cbSize = sizeof(device);
     ASSERT_TRUE(api.GetDeviceInterfaceDetail(m_set.get(), &iface, detail, &device)) << ::GetLastError();
     ASSERT_EQ(needed, detail.size());
+    DWORD cbSize = 0; // Windows refuses any cbSize but 8 for 64-bit programs; Wine does not check it
+    std::memcpy(&cbSize, detail.data(), sizeof(cbSize));
+    EXPECT_EQ(8u, cbSize);
     const wchar_t* path = reinterpret_cast<const wchar_t*>(detail.data() + 4);
     EXPECT_EQ(std::wstring(raw->DevicePath), std::wstring(path));
     EXPECT_NE(std::wstring::npos, std::wstring(path).find(L"port"));
