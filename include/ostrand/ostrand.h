@@ -15,6 +15,11 @@
 #include <ostrand/system/Thread.h>
 #include <ostrand/system/APC.h>
 #include <ostrand/system/Misc.h>
+#include <ostrand/system/Library.h>
+#include <ostrand/system/BluetoothLEDefs.h>
+#include <ostrand/system/BluetoothSmart.h>
+#include <ostrand/system/SetupAPI.h>
+#include <ostrand/system/COM.h>
 
 #include <ostrand/logging/LogFile.h>
 #include <ostrand/logging/LogFileServer.h>
