@@ -18,3 +18,8 @@
 
 #include <ostrand/logging/LogFile.h>
 #include <ostrand/logging/LogFileServer.h>
+
+#include <ostrand/localization/LanguageFile.h>
+#include <ostrand/localization/PhoenixSingleton.h>
+#include <ostrand/localization/Translator.h>
+#include <ostrand/localization/ContextHelp.h>
