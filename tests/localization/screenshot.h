@@ -79,17 +79,18 @@ inline bool SaveWindowPng(HWND window, const std::wstring& path)
     POINT client = {0, 0};
     if (!::GetWindowRect(window, &rect) || !::ClientToScreen(window, &client))
         return false;
-    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    // Without a window manager Wine draws neither the frame nor the caption: the picture leaves the frame
+    // out, and the system draws the caption with the window's text into it.
+    const int frame = client.x - rect.left, width = rect.right - rect.left - 2 * frame,
+              height = rect.bottom - rect.top - 2 * frame;
     BITMAPINFO info = {{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0}, {}};
     void* bits = NULL;
     HDC screen = ::GetDC(NULL), memory = ::CreateCompatibleDC(screen);
     HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, NULL, 0);
     HGDIOBJ old = ::SelectObject(memory, bitmap);
-    const bool copied = ::BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY) != FALSE;
-    // On a screen without a window manager Wine leaves the caption black: the system draws the caption
-    // with the window's text into the picture instead, between the frame and the client area.
-    const int frame = client.x - rect.left;
-    RECT caption = {frame, frame, width - frame, client.y - rect.top};
+    const bool copied =
+        ::BitBlt(memory, 0, 0, width, height, screen, rect.left + frame, rect.top + frame, SRCCOPY) != FALSE;
+    RECT caption = {0, 0, width, client.y - rect.top - frame};
     ::DrawCaption(window, memory, &caption, DC_ACTIVE | DC_TEXT | DC_GRADIENT);
     ::GdiFlush();
     const std::string png = copied ? EncodePng(width, height, static_cast<const unsigned char*>(bits)) : "";
