@@ -11,7 +11,8 @@
 // inserting the button again with the translated text. A value below 0x10000 is an index into the
 // toolbar's string pool and is never dereferenced: its text is read with TB_GETSTRINGW and a
 // translation is set as the button's own text with TB_SETBUTTONINFOW, so the pool, which other buttons
-// may share, stays as it is. A negative iString means no text.
+// may share, stays as it is. An iString of 0 or below means no text, so string 0 of a pool is never
+// translated: give pool texts from index 1 on.
 //
 // Failures: the window, menu and toolbar members report nothing; a window, item or button that cannot
 // be read is skipped. Only memory exhaustion throws.
