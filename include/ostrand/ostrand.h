@@ -33,3 +33,7 @@
 #include <ostrand/config/CommandLine.h>
 #include <ostrand/config/Display.h>
 #include <ostrand/config/Shell.h>
+#include <ostrand/localization/LanguageFile.h>
+#include <ostrand/localization/PhoenixSingleton.h>
+#include <ostrand/localization/Translator.h>
+#include <ostrand/localization/ContextHelp.h>

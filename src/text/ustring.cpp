@@ -1,4 +1,5 @@
 #include <ostrand/text/ustring.h>
+#include <ostrand/localization/Translator.h>
 
 #include <climits>
 #include <cstdio>
@@ -225,8 +226,10 @@ bool ustring::load(HINSTANCE module, unsigned int id)
 
 bool ustring::xload(HINSTANCE module, unsigned int id)
 {
-    // Until the translator is part of the library the text is returned as loaded.
-    return load(module, id);
+    if (!load(module, id))
+        return false;
+    CTranslatorInstance::Ref().XlateEx(*this);
+    return true;
 }
 
 // Formatting -------------------------------------------------------------------------------------------

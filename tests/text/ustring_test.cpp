@@ -1,4 +1,5 @@
 #include <ostrand/text/ustring.h>
+#include <ostrand/localization/Translator.h>
 #include <gtest/gtest.h>
 #include <oleauto.h>
 #include <algorithm>
@@ -23,7 +24,22 @@ TEST(UstringTest, ConstructionConversionsSprintfComparisonEditsHexGuidSplitAndSu
     EXPECT_THROW(ustring()[0], std::out_of_range);
     HINSTANCE self = ::GetModuleHandleW(NULL); // string 3 fills the first buffer of 255 units exactly
     EXPECT_TRUE(s.load(self, 3) && s == ustring(255, L'x'));
-    EXPECT_TRUE(s.load(self, 2) && x.xload(self, 2) && s == ustring(300, L'L') + L"-end" && x == s);
+    struct Translations : ostrand::CTranslator // xload passes what it loads through the translator
+    {
+        Translations(const ustring& text)
+        {
+            m_mapTable[text] = L"\x041F\x0435\x0440\x0435\x0432\x043E\x0434";
+            m_mapTable[L""] = L"!";
+        }
+    };
+    wchar_t temp[MAX_PATH] = {};
+    const ustring lng = ustring(temp, ::GetTempPathW(MAX_PATH, temp)) + L"ostrand-text-xload.lng";
+    Translations(ustring(300, L'L') + L"-end").SaveLanguageFile(lng);
+    ASSERT_TRUE(ostrand::CTranslatorInstance::Ref().LoadLanguageFile(lng) && ::DeleteFileW(lng));
+    EXPECT_TRUE(s.load(self, 2) && x.xload(self, 2) && s == ustring(300, L'L') + L"-end" &&
+                x == L"\x041F\x0435\x0440\x0435\x0432\x043E\x0434");
+    EXPECT_TRUE(!x.xload(self, 4711) && x.empty()); // a missing string is not translated
+    ostrand::CTranslatorInstance::Ref() = ostrand::CTranslator();
     EXPECT_TRUE(!s.load(self, 4711) && s.empty());
     const ustring wide(L"a\x00E9\x20AC\xD83D\xDE00z\0end", 10);
     const std::string utf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z\0end", 15);
