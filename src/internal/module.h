@@ -14,6 +14,12 @@ HINSTANCE LibraryModule();
 // The full path of `module` (null: the executable), however long. Empty when it cannot be read; then
 // `error` holds the code of the failed call, read before anything else ran.
 ustring ModuleFileName(HMODULE module, DWORD& error);
+// The same where the reason of a failure does not matter.
+inline ustring ModuleFileName(HMODULE module)
+{
+    DWORD error = 0;
+    return ModuleFileName(module, error);
+}
 
 // The last path component without its extension: "C:\bin\tool.exe" gives "tool".
 ustring BaseNameWithoutExtension(const ustring& path);
