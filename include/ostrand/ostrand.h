@@ -18,3 +18,9 @@
 
 #include <ostrand/logging/LogFile.h>
 #include <ostrand/logging/LogFileServer.h>
+
+#include <ostrand/config/IniFile.h>
+#include <ostrand/config/Registry.h>
+#include <ostrand/config/CommandLine.h>
+#include <ostrand/config/Display.h>
+#include <ostrand/config/Shell.h>
