@@ -24,3 +24,5 @@
 #include <ostrand/config/CommandLine.h>
 #include <ostrand/config/Display.h>
 #include <ostrand/config/Shell.h>
+
+#include <ostrand/ui/CompatibleDC.h>
