@@ -25,4 +25,6 @@
 #include <ostrand/config/Display.h>
 #include <ostrand/config/Shell.h>
 
+#include <ostrand/ui/Wnd.h>
+#include <ostrand/ui/Dialog.h>
 #include <ostrand/ui/CompatibleDC.h>
