@@ -24,6 +24,7 @@
 #include <ostrand/config/CommandLine.h>
 #include <ostrand/config/Display.h>
 #include <ostrand/config/Shell.h>
+#include <ostrand/config/Font.h>
 
 #include <ostrand/ui/Wnd.h>
 #include <ostrand/ui/Dialog.h>
