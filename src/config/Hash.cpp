@@ -1,58 +1,15 @@
 #include <ostrand/config/Shell.h>
 
-#include "internal/unique_any.h"
-
-#include <wincrypt.h>
+#include "Sha1.h"
 
 namespace ostrand
 {
-namespace
-{
-
-struct CryptProviderTraits
-{
-    using type = HCRYPTPROV;
-    static type invalid() noexcept { return 0; }
-    static void close(type h) noexcept { ::CryptReleaseContext(h, 0); }
-};
-
-struct CryptHashTraits
-{
-    using type = HCRYPTHASH;
-    static type invalid() noexcept { return 0; }
-    static void close(type h) noexcept { ::CryptDestroyHash(h); }
-};
-
-// CryptHashData takes a 32-bit count: larger data goes in pieces of 1 GiB.
-const size_t kPiece = size_t(1) << 30;
-
-} // namespace
 
 bool CalculateSHA1HashValue(const void* data, size_t size, std::vector<unsigned char>& hash)
 {
-    detail::unique_any<CryptProviderTraits> provider;
-    if (!::CryptAcquireContextW(provider.put(), NULL, NULL, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT))
-        return false;
-    detail::unique_any<CryptHashTraits> hashObject;
-    if (!::CryptCreateHash(provider.get(), CALG_SHA1, 0, 0, hashObject.put()))
-        return false;
-    const BYTE* bytes = static_cast<const BYTE*>(data);
-    do
-    {
-        const size_t piece = size < kPiece ? size : kPiece;
-        if (!::CryptHashData(hashObject.get(), bytes, static_cast<DWORD>(piece), 0))
-            return false;
-        bytes += piece;
-        size -= piece;
-    } while (size > 0);
-    DWORD length = 0, lengthSize = sizeof length;
-    if (!::CryptGetHashParam(hashObject.get(), HP_HASHSIZE, reinterpret_cast<BYTE*>(&length), &lengthSize, 0))
-        return false;
-    hash.resize(length);
-    if (length > 0 && !::CryptGetHashParam(hashObject.get(), HP_HASHVAL, hash.data(), &length, 0))
-        return false;
-    hash.resize(length);
-    return true;
+    // CryptHashData takes a 32-bit count, so large data goes in pieces. They are kept at 256 MiB: Wine's
+    // CryptHashData gives a wrong digest for a single call of 512 MiB or more (the bit count overflows).
+    return detail::HashSha1(data, size, size_t(256) << 20, hash);
 }
 
 } // namespace ostrand
