@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 top=$(pwd)
 build="$top/build"
 
-packages="g++-mingw-w64-x86-64-posix wine64 fonts-wine xvfb xauth libboost-dev googletest python3 cmake ninja-build"
+packages="g++-mingw-w64-x86-64-posix wine64 fonts-wine xvfb xauth libboost-dev googletest python3 cmake ninja-build libcairo2-dev pkg-config gcc"
 
 install_packages() {
     missing=""
@@ -56,6 +56,7 @@ bench)
     "$build/wine-env.sh" setup
     status=0
     "$build/wine-env.sh" run "$build/bin/ostrand-bench.exe" || status=$?
+    "$top/bench/run_drawing_vs_cairo.sh" "$build" || status=$?
     "$build/wine-env.sh" shutdown
     exit $status
     ;;

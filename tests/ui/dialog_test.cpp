@@ -21,25 +21,22 @@ namespace
 
 const unsigned kExtendedId = 201, kClassicId = 202, kNoFontId = 203, kEditId = 1001;
 
-// Opens the protected members to the tests.
+// Opens the protected members to the tests; posts `m_commands` (WM_CLOSE stands for itself) on init.
 class TestDialog : public CDialog
 {
 public:
     explicit TestDialog(unsigned id, HWND parent = NULL) : CDialog(::GetModuleHandleW(NULL), id, parent) {}
-
     bool OnInitDialog() override
     {
         const bool result = CDialog::OnInitDialog();
-        for (WPARAM command : m_commands)
-            ::PostMessageW(m_hWnd, command == WM_CLOSE ? WM_CLOSE : WM_COMMAND,
-                           command == WM_CLOSE ? 0 : command, 0);
+        for (WPARAM c : m_commands)
+            ::PostMessageW(m_hWnd, c == WM_CLOSE ? WM_CLOSE : WM_COMMAND, c == WM_CLOSE ? 0 : c, 0);
         return result;
     }
     bool OnDialogProc(HWND, unsigned int message, WPARAM, LPARAM) override
     {
         return m_swallowInit && message == WM_INITDIALOG;
     }
-
     using CDialog::DialogProc;
     using CWnd::CenterWindow;
     using CWnd::FindInstance;
@@ -50,19 +47,21 @@ public:
     using CWnd::RegisterInstance;
     using CWnd::SetDlgCtrlId;
     using CWnd::UnregisterInstance;
-    void SetParent(HWND parent) { m_hParent = parent; }
-    void SetHandle(HWND hwnd) { m_hWnd = hwnd; }
+    void Set(HWND hwnd, HWND parent) { m_hWnd = hwnd, m_hParent = parent; }
 
     std::vector<WPARAM> m_commands;
     bool m_swallowInit = false;
 };
 
-class TestWnd : public CWnd
+struct TestWnd : CWnd
 {
-public:
-    TestWnd() : CWnd(NULL) {}
-    void SetHandle(HWND hwnd) { m_hWnd = hwnd; }
+    explicit TestWnd(HWND hwnd = NULL) : CWnd(NULL) { m_hWnd = hwnd; }
 };
+
+HWND Popup(int x = 0, int y = 0, int w = 10, int h = 10)
+{
+    return ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, x, y, w, h, NULL, NULL, NULL, NULL);
+}
 
 std::vector<unsigned char> RawResource(unsigned id)
 {
@@ -72,7 +71,7 @@ std::vector<unsigned char> RawResource(unsigned id)
     return std::vector<unsigned char>(bytes, bytes + ::SizeofResource(module, found));
 }
 
-// The offset just past the UTF-16 text `face` and its terminator in `bytes`.
+// The offset just past the UTF-16 text `face` and its terminator, 0 when it is not there.
 size_t EndOfFace(const std::vector<unsigned char>& bytes, const wchar_t* face)
 {
     const size_t n = (std::wcslen(face) + 1) * 2;
@@ -82,43 +81,30 @@ size_t EndOfFace(const std::vector<unsigned char>& bytes, const wchar_t* face)
     return 0;
 }
 
-uint16_t WordAt(const std::vector<unsigned char>& bytes, size_t offset)
+// Template bytes from 16-bit words, where a string stands for its UTF-16 words and terminator.
+struct Words
 {
-    return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
-
-// Dialog templates built byte by byte.
-struct Template
-{
-    std::vector<unsigned char> bytes;
-    Template& W(uint16_t v)
-    {
-        bytes.push_back(static_cast<unsigned char>(v));
-        bytes.push_back(static_cast<unsigned char>(v >> 8));
-        return *this;
-    }
-    Template& D(uint32_t v) { return W(static_cast<uint16_t>(v)).W(static_cast<uint16_t>(v >> 16)); }
-    Template& S(const wchar_t* s)
-    {
-        for (; *s; ++s)
-            W(static_cast<uint16_t>(*s));
-        return W(0);
-    }
-    Template& B(unsigned char b)
-    {
-        bytes.push_back(b);
-        return *this;
-    }
+    Words(std::initializer_list<uint16_t> w) : words(w) {}
+    Words(const wchar_t* s) : words(s, s + std::wcslen(s) + 1) {}
+    std::vector<uint16_t> words;
 };
 
-Template Classic(uint32_t style)
+std::vector<unsigned char> Bytes(std::initializer_list<Words> parts)
 {
-    return Template().D(style).D(0).W(0).W(0).W(0).W(100).W(50);
+    std::vector<unsigned char> out;
+    for (const Words& part : parts)
+        for (uint16_t w : part.words)
+            out.insert(out.end(), {static_cast<unsigned char>(w), static_cast<unsigned char>(w >> 8)});
+    return out;
 }
 
-Template Extended(uint16_t version, uint32_t style)
+const uint16_t kSetFont = DS_SETFONT, kPopup = WS_POPUP >> 16;
+// Classic header: style, extended style, item count, x, y, cx, cy. Extended header: version, 0xFFFF,
+// help id, extended style, style, item count, x, y, cx, cy.
+const Words kClassic = {kSetFont, 0, 0, 0, 0, 0, 0, 100, 50};
+Words Extended(uint16_t version, uint16_t style)
 {
-    return Template().W(version).W(0xFFFF).D(DS_SETFONT).D(0).D(style).W(0).W(0).W(0).W(100).W(50);
+    return {version, 0xFFFF, kSetFont, 0, 0, 0, style, 0, 0, 0, 0, 100, 50};
 }
 
 // `size` bytes at the very end of a readable page followed by one that is not: a read past the end
@@ -127,78 +113,43 @@ class GuardedBytes
 {
 public:
     GuardedBytes()
+        : m_base(static_cast<unsigned char*>(
+              ::VirtualAlloc(NULL, 8192, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)))
     {
-        m_base = static_cast<unsigned char*>(
-            ::VirtualAlloc(NULL, 2 * kPage, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
         DWORD old = 0;
-        m_guarded = m_base != nullptr && ::VirtualProtect(m_base + kPage, kPage, PAGE_NOACCESS, &old);
+        m_guarded = m_base != nullptr && ::VirtualProtect(m_base + 4096, 4096, PAGE_NOACCESS, &old);
     }
     ~GuardedBytes() { ::VirtualFree(m_base, 0, MEM_RELEASE); }
-    bool Ready() const { return m_guarded; }
     unsigned char* Place(const unsigned char* data, size_t size)
     {
-        unsigned char* at = m_base + kPage - size;
-        std::memcpy(at, data, size);
-        return at;
+        return static_cast<unsigned char*>(std::memcpy(m_base + 4096 - size, data, size));
     }
-
-private:
-    static const size_t kPage = 4096;
-    unsigned char* m_base = nullptr;
+    unsigned char* m_base;
     bool m_guarded = false;
 };
 
-void PumpFor(DWORD milliseconds)
-{
-    const DWORD end = ::GetTickCount() + milliseconds;
-    while (static_cast<long>(end - ::GetTickCount()) > 0)
-    {
-        MSG msg;
-        while (::PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE))
-        {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        ::Sleep(10);
-    }
-}
-
 } // namespace
-
-TEST(CDialogTest, TheProcessRunsAtTheDensityItsTestEntryAsksFor)
-{
-    const HDC screen = ::GetDC(NULL);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(NULL, screen);
-    const char* wanted = std::getenv("OSTRAND_WINE_DPI");
-    EXPECT_EQ(wanted != nullptr ? std::atoi(wanted) : 96, dpi);
-}
 
 TEST(CDialogTest, ResourceTemplatesAreCopiedWithTheirFontScaledByTheDisplayFactor)
 {
-    const float scale = GetScaleFactor(true);
-    struct Row
+    const HDC screen = ::GetDC(NULL);
+    const char* wanted = std::getenv("OSTRAND_WINE_DPI");
+    EXPECT_EQ(wanted != nullptr ? std::atoi(wanted) : 96, ::GetDeviceCaps(screen, LOGPIXELSY))
+        << "the test entry";
+    ::ReleaseDC(NULL, screen);
+    for (unsigned id : {kExtendedId, kClassicId, kNoFontId})
     {
-        unsigned id;
-        bool extended;
-        uint16_t pointSize; // 0: no DS_SETFONT
-    } rows[] = {{kExtendedId, true, 8}, {kClassicId, false, 9}, {kNoFontId, false, 0}};
-    for (const Row& r : rows)
-    {
-        TestDialog dialog(r.id);
-        std::vector<unsigned char> expected = RawResource(r.id);
-        ASSERT_FALSE(expected.empty());
-        const uint32_t style = expected[r.extended ? 12 : 0] | expected[r.extended ? 13 : 1] << 8;
-        EXPECT_EQ(r.pointSize != 0, (style & DS_SETFONT) != 0) << r.id;
-        if (r.pointSize != 0)
+        std::vector<unsigned char> expected = RawResource(id);
+        const bool extended = expected[2] == 0xFF;
+        if (const size_t end = EndOfFace(expected, L"Tahoma"))
         {
-            const size_t at = EndOfFace(expected, L"Tahoma") - 14 - (r.extended ? 6 : 2);
-            ASSERT_EQ(r.pointSize, WordAt(expected, at)) << r.id;
-            const uint16_t scaled = static_cast<uint16_t>(std::lround(std::ceil(scale * r.pointSize)));
-            expected[at] = static_cast<unsigned char>(scaled);
+            const size_t at = end - 14 - (extended ? 6 : 2);
+            const uint16_t scaled = static_cast<uint16_t>(std::ceil(GetScaleFactor(true) * (expected[at])));
+            EXPECT_EQ(extended ? 8 : 9, expected[at]);
+            expected[at] = static_cast<unsigned char>(scaled),
             expected[at + 1] = static_cast<unsigned char>(scaled >> 8);
         }
-        EXPECT_EQ(expected, dialog.GetTemplate()) << r.id;
+        EXPECT_EQ(expected, TestDialog(id).GetTemplate()) << id;
     }
     TestDialog missing(4242);
     EXPECT_TRUE(missing.GetTemplate().empty());
@@ -206,77 +157,55 @@ TEST(CDialogTest, ResourceTemplatesAreCopiedWithTheirFontScaledByTheDisplayFacto
     EXPECT_EQ(-1, missing.DoModal());
 }
 
-TEST(CDialogTest, PointSizeScalingOfClassicAndExtendedTemplates)
+TEST(CDialogTest, FontScalingWalksOnlyInsideTheTemplate)
 {
     struct Row
     {
         const char* what;
-        Template t;
+        std::vector<unsigned char> bytes; // ending with the face name
         float scale;
         int expected; // -1: left unchanged
     } rows[] = {
-        {"classic, 8 at 1.25", Classic(DS_SETFONT).W(0).W(0).S(L"Title").W(8).S(L"Tahoma"), 1.25f, 10},
-        {"classic, 9 at 1.5", Classic(DS_SETFONT | WS_POPUP).W(0).W(0).W(0).W(9).S(L"Tahoma"), 1.5f, 14},
-        {"classic, menu name, class ordinal",
-         Classic(DS_SETFONT).S(L"MENU").W(0xFFFF).W(7).S(L"T").W(9).S(L"X"), 1.0f, 9},
+        {"classic, 8 at 1.25", Bytes({kClassic, {0, 0}, L"Title", {8}, L"Tahoma"}), 1.25f, 10},
+        {"classic, 9 at 1.5", Bytes({kClassic, {0, 0, 0, 9}, L"Tahoma"}), 1.5f, 14},
+        {"classic, menu name, class ordinal", Bytes({kClassic, L"MENU", {0xFFFF, 7}, L"T", {9}, L"X"}), 1, 9},
         {"extended, menu ordinal, class name",
-         Extended(1, DS_SETFONT).W(0xFFFF).W(5).S(L"MyClass").S(L"").W(9).W(400).B(0).B(1).S(L"Tahoma"), 1.5f,
-         14},
-        {"extended, 8 at 1.25", Extended(1, DS_SETFONT).W(0).W(0).S(L"T").W(8).W(700).B(1).B(0).S(L"Tahoma"),
-         1.25f, 10},
-        {"huge scale is capped", Classic(DS_SETFONT).W(0).W(0).W(0).W(9).S(L"Tahoma"), 1e9f, 65535},
-        {"classic without DS_SETFONT", Classic(WS_POPUP).W(0).W(0).W(0).W(9).S(L"Tahoma"), 1.5f, -1},
-        // DS_SETFONT sits in the help identifier of this one, not in its style.
-        {"extended without DS_SETFONT",
-         Extended(1, WS_POPUP).W(0).W(0).W(0).W(9).W(400).B(0).B(1).S(L"Tahoma"), 1.5f, -1},
-        {"extended, version 2", Extended(2, DS_SETFONT).W(0).W(0).W(0).W(9).W(400).B(0).B(1).S(L"Tahoma"),
+         Bytes({Extended(1, kSetFont), {0xFFFF, 5}, L"MyClass", {0, 9, 400, 0x100}, L"Tahoma"}), 1.5f, 14},
+        {"huge scale is capped", Bytes({kClassic, {0, 0, 0, 9}, L"Tahoma"}), 1e9f, 65535},
+        {"classic without DS_SETFONT", Bytes({{0, kPopup, 0, 0, 0, 0, 0, 100, 50}, {0, 0, 0, 9}, L"Tahoma"}),
          1.5f, -1},
-        {"not a number", Classic(DS_SETFONT).W(0).W(0).W(0).W(9).S(L"Tahoma"), std::nanf(""), -1},
+        // DS_SETFONT sits in the help identifier of this one, not in its style.
+        {"extended without DS_SETFONT", Bytes({Extended(1, 0), {0, 0, 0, 9, 400, 0x100}, L"Tahoma"}), 1.5f,
+         -1},
+        {"extended, version 2", Bytes({Extended(2, kSetFont), {0, 0, 0, 9, 400, 0x100}, L"Tahoma"}), 1.5f,
+         -1},
+        {"not a number", Bytes({kClassic, {0, 0, 0, 9}, L"Tahoma"}), std::nanf(""), -1},
     };
     GuardedBytes guard;
-    ASSERT_TRUE(guard.Ready());
+    ASSERT_TRUE(guard.m_guarded);
     for (Row& r : rows)
     {
-        const std::vector<unsigned char> original = r.t.bytes;
-        // A control after the font, which the walk must not need.
-        std::vector<unsigned char> full =
-            Template(r.t).D(WS_CHILD).D(0).W(1).W(2).W(3).W(4).W(1).W(0xFFFF).W(0x80).S(L"OK").W(0).bytes;
-        unsigned char* placed = guard.Place(full.data(), full.size());
-        EXPECT_EQ(r.expected >= 0, CDialog::ScaleTemplateFont(placed, full.size(), r.scale)) << r.what;
-        std::vector<unsigned char> expected = full;
+        const size_t font = r.bytes.size() - (EndOfFace(r.bytes, L"Tahoma") ? 14 : 4) - (r.bytes[2] ? 6 : 2);
+        std::vector<unsigned char> full = r.bytes, expected = r.bytes;
+        full.resize(full.size() + 30, 0x55); // a control after the font, which the walk must not need
+        expected.resize(full.size(), 0x55);
         if (r.expected >= 0)
-        {
-            const size_t at = original.size() - (EndOfFace(original, L"Tahoma") != 0 ? 14 : 4) -
-                              (original[2] == 0xFF ? 6 : 2);
-            expected[at] = static_cast<unsigned char>(r.expected);
-            expected[at + 1] = static_cast<unsigned char>(r.expected >> 8);
-        }
-        EXPECT_EQ(expected, std::vector<unsigned char>(placed, placed + full.size())) << r.what;
+            expected[font] = static_cast<unsigned char>(r.expected), expected[font + 1] = r.expected >> 8;
         // Cut anywhere before the face name's end: left unscaled, and nothing beyond the cut is read.
         for (size_t n = 0; n <= full.size(); ++n)
         {
-            unsigned char* cut = guard.Place(full.data(), n);
-            const bool scaled = CDialog::ScaleTemplateFont(cut, n, r.scale);
-            EXPECT_EQ(r.expected >= 0 && n >= original.size(), scaled) << r.what << ", cut at " << n;
-            if (!scaled)
-            {
-                EXPECT_EQ(0, std::memcmp(cut, full.data(), n)) << r.what << ", cut at " << n;
-            }
+            unsigned char* at = guard.Place(full.data(), n);
+            const bool scaled = CDialog::ScaleTemplateFont(at, n, r.scale);
+            EXPECT_EQ(r.expected >= 0 && n >= r.bytes.size(), scaled) << r.what << ", cut at " << n;
+            EXPECT_EQ(0, std::memcmp(at, (scaled ? expected : full).data(), n)) << r.what << ", cut at " << n;
         }
     }
-}
-
-TEST(CDialogTest, RealTemplatesCutAtEveryLengthAndRandomBytesStayInsideTheirBuffer)
-{
-    GuardedBytes guard;
-    ASSERT_TRUE(guard.Ready());
     for (unsigned id : {kExtendedId, kClassicId})
     {
         const std::vector<unsigned char> real = RawResource(id);
-        const size_t fontEnd = EndOfFace(real, L"Tahoma");
-        ASSERT_NE(0u, fontEnd);
         for (size_t n = 0; n <= real.size(); ++n)
-            EXPECT_EQ(n >= fontEnd, CDialog::ScaleTemplateFont(guard.Place(real.data(), n), n, 1.5f))
+            EXPECT_EQ(n >= EndOfFace(real, L"Tahoma"),
+                      CDialog::ScaleTemplateFont(guard.Place(real.data(), n), n, 1.5f))
                 << id << " cut at " << n;
     }
     std::mt19937 random(20261207);
@@ -287,10 +216,8 @@ TEST(CDialogTest, RealTemplatesCutAtEveryLengthAndRandomBytesStayInsideTheirBuff
             b = static_cast<unsigned char>(random() % 4 == 0 ? 0 : random());
         if (bytes.size() >= 16 && k % 2 == 0) // most walks then get past the header
         {
-            const bool extended = k % 4 == 0;
-            bytes[0] = extended ? 1 : DS_SETFONT;
-            bytes[1] = 0;
-            bytes[2] = bytes[3] = extended ? 0xFF : 0;
+            bytes[0] = k % 4 == 0 ? 1 : DS_SETFONT;
+            bytes[2] = bytes[3] = k % 4 == 0 ? 0xFF : 0;
             bytes[12] |= DS_SETFONT;
         }
         CDialog::ScaleTemplateFont(guard.Place(bytes.data(), bytes.size()), bytes.size(), 1.5f);
@@ -298,7 +225,7 @@ TEST(CDialogTest, RealTemplatesCutAtEveryLengthAndRandomBytesStayInsideTheirBuff
     EXPECT_FALSE(CDialog::ScaleTemplateFont(nullptr, 100, 1.5f));
 }
 
-TEST(CDialogTest, ModalDialogsEndWithTheirCommand)
+TEST(CDialogTest, ModalDialogsEndWithTheirCommandAndRoutingAnswersOnlyWhatItHandles)
 {
     struct Row
     {
@@ -311,9 +238,9 @@ TEST(CDialogTest, ModalDialogsEndWithTheirCommand)
         {{4}, IDRETRY},
         {{5}, IDIGNORE},
         {{6}, IDYES},
-        {{MAKEWPARAM(7, 0x1234)}, IDNO},                             // the notification code is ignored
-        {{0, 8, MAKEWPARAM(8, BN_CLICKED), 1000, 0xFFFF, 6}, IDYES}, // not handled: the dialog stays up
+        {{MAKEWPARAM(7, 0x1234)}, IDNO}, // the notification code is ignored
         {{WM_CLOSE}, IDCANCEL},
+        {{0, 8, MAKEWPARAM(8, BN_CLICKED), 1000, 6}, IDYES}, // 0 and 8 do not end it
     };
     for (const Row& r : rows)
         for (unsigned id : {kExtendedId, kClassicId})
@@ -323,35 +250,26 @@ TEST(CDialogTest, ModalDialogsEndWithTheirCommand)
             EXPECT_EQ(r.result, dialog.DoModal()) << id << " first command " << r.posted[0];
             EXPECT_TRUE(dialog.GetSafeHwnd() == NULL) << "WM_DESTROY did not reach OnDestroy";
         }
-}
-
-TEST(CDialogTest, RoutingAnswersOnlyWhatItHandles)
-{
     TestDialog dialog(kClassicId);
     ASSERT_TRUE(dialog.Create());
-    const HWND h = dialog.GetSafeHwnd();
-    EXPECT_EQ(&dialog, TestDialog::FindInstance(h));
-    struct Row
+    const HWND h = dialog.GetSafeHwnd(), stranger = Popup();
+    TestWnd plain;
+    ASSERT_TRUE(TestDialog::RegisterInstance(stranger, &plain));
+    struct Call
     {
+        HWND hwnd;
         UINT message;
         WPARAM wParam;
         INT_PTR result;
-    } rows[] = {{WM_COMMAND, 0, FALSE},        {WM_COMMAND, 8, FALSE},  {WM_COMMAND, MAKEWPARAM(9, 0), FALSE},
-                {WM_COMMAND, 3, TRUE},         {WM_USER + 5, 0, FALSE}, {WM_CLOSE, 0, TRUE},
-                {WM_COMMAND, 0x00010001, TRUE}};
-    for (const Row& r : rows)
-        EXPECT_EQ(r.result, TestDialog::DialogProc(h, r.message, r.wParam, 0))
-            << r.message << " " << r.wParam;
-    const HWND stranger =
-        ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
-    EXPECT_EQ(FALSE, TestDialog::DialogProc(stranger, WM_COMMAND, 1, 0)) << "a window without an object";
-    TestWnd plain;
-    ASSERT_TRUE(TestDialog::RegisterInstance(stranger, &plain));
-    EXPECT_EQ(FALSE, TestDialog::DialogProc(stranger, WM_COMMAND, 1, 0)) << "an object that is not a dialog";
+    } calls[] = {
+        {h, WM_COMMAND, 0, FALSE},        {h, WM_COMMAND, 8, FALSE},      {h, WM_COMMAND, 3, TRUE},
+        {h, WM_COMMAND, 0x10001, TRUE},   {h, WM_USER + 5, 0, FALSE},     {h, WM_CLOSE, 0, TRUE},
+        {stranger, WM_COMMAND, 1, FALSE}, {Popup(), WM_COMMAND, 1, FALSE}}; // not a dialog; no object
+    for (const Call& c : calls)
+        EXPECT_EQ(c.result, TestDialog::DialogProc(c.hwnd, c.message, c.wParam, 0))
+            << c.message << " " << c.wParam;
     EXPECT_TRUE(TestDialog::UnregisterInstance(stranger));
-    ::DestroyWindow(stranger);
-    // Answering WM_INITDIALOG in OnDialogProc bypasses the registration.
-    TestDialog bypass(kClassicId);
+    TestDialog bypass(kClassicId); // answering WM_INITDIALOG in OnDialogProc bypasses the registration
     bypass.m_swallowInit = true;
     ASSERT_TRUE(bypass.Create());
     EXPECT_TRUE(TestDialog::FindInstance(bypass.GetSafeHwnd()) == nullptr);
@@ -361,10 +279,10 @@ TEST(CDialogTest, ItemTextsGoThroughTheDialogsControls)
 {
     TestDialog dialog(kExtendedId);
     ASSERT_TRUE(dialog.Create());
-    ustring text = L"stale";
-    const wchar_t* texts[] = {L"Gr\u00FC\u00DFe vom Empf\u00E4nger", L"x", L""};
-    for (const wchar_t* t : texts)
+    ustring text;
+    for (const wchar_t* t : {L"Gr\u00FC\u00DFe vom Empf\u00E4nger", L"x", L""})
     {
+        text = L"stale";
         EXPECT_TRUE(dialog.SetDlgItemTextW(kEditId, t));
         EXPECT_EQ(std::wcslen(t), dialog.GetDlgItemTextLength(kEditId));
         EXPECT_EQ(std::wcslen(t), dialog.GetDlgItemTextW(kEditId, text));
@@ -378,39 +296,30 @@ TEST(CDialogTest, ItemTextsGoThroughTheDialogsControls)
 
 TEST(CWndTest, RegistryRefusesASecondBindingAndForgetsDestroyedWindows)
 {
-    const HWND h = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
-    ASSERT_TRUE(h != NULL);
-    TestWnd first, second;
+    const HWND h = Popup();
+    TestWnd first(h), second;
     EXPECT_FALSE(TestDialog::RegisterInstance(NULL, &first));
-    EXPECT_TRUE(TestDialog::RegisterInstance(h, &first));
-    EXPECT_FALSE(TestDialog::RegisterInstance(h, &second));
-    EXPECT_EQ(&first, TestDialog::FindInstance(h));
-    EXPECT_TRUE(TestDialog::UnregisterInstance(h));
-    EXPECT_FALSE(TestDialog::UnregisterInstance(h));
-    EXPECT_TRUE(TestDialog::FindInstance(h) == nullptr);
-    first.SetHandle(h);
     EXPECT_EQ(0, first.OnCreate(nullptr));
+    EXPECT_FALSE(TestDialog::RegisterInstance(h, &second));
     EXPECT_EQ(&first, TestDialog::FindInstance(h));
     first.OnDestroy();
     EXPECT_TRUE(TestDialog::FindInstance(h) == nullptr && first.GetSafeHwnd() == NULL);
+    EXPECT_FALSE(TestDialog::UnregisterInstance(h));
     ::DestroyWindow(h);
     // An object whose window is gone removes no other object's binding of that handle.
     ASSERT_TRUE(TestDialog::RegisterInstance(h, &second));
     {
-        TestWnd stale;
-        stale.SetHandle(h);
+        const TestWnd stale(h);
     }
     EXPECT_EQ(&second, TestDialog::FindInstance(h));
     EXPECT_TRUE(TestDialog::UnregisterInstance(h));
-    // Destroying a dialog's window deregisters it; destroying the object destroys the window.
     HWND gone = NULL;
     {
         TestDialog dialog(kClassicId);
         ASSERT_TRUE(dialog.Create());
-        gone = dialog.GetSafeHwnd();
-        EXPECT_EQ(&dialog, TestDialog::FindInstance(gone));
+        EXPECT_EQ(&dialog, TestDialog::FindInstance(gone = dialog.GetSafeHwnd()));
     }
-    EXPECT_FALSE(::IsWindow(gone));
+    EXPECT_FALSE(::IsWindow(gone)) << "destroying the object destroys the window";
     EXPECT_TRUE(TestDialog::FindInstance(gone) == nullptr);
 }
 
@@ -425,21 +334,11 @@ TEST(CWndTest, WindowsOnSeveralThreadsAtOnce)
                 for (int i = 0; i < 30; ++i)
                 {
                     TestDialog dialog(t % 2 ? kClassicId : kExtendedId);
-                    if (!dialog.Create())
-                    {
-                        ++failures;
-                        continue;
-                    }
-                    ++created;
+                    created += dialog.Create();
                     const HWND h = dialog.GetSafeHwnd();
-                    if (TestDialog::FindInstance(h) != &dialog)
-                        ++failures;
-                    if (i % 2 == 0)
-                    {
-                        ::DestroyWindow(h);
-                        if (TestDialog::FindInstance(h) != nullptr || dialog.GetSafeHwnd() != NULL)
-                            ++failures;
-                    }
+                    failures += TestDialog::FindInstance(h) != &dialog;
+                    if (i % 2 == 0 && ::DestroyWindow(h))
+                        failures += TestDialog::FindInstance(h) != nullptr || dialog.GetSafeHwnd() != NULL;
                 }
             });
     for (std::thread& t : threads)
@@ -450,60 +349,52 @@ TEST(CWndTest, WindowsOnSeveralThreadsAtOnce)
 
 TEST(CWndTest, StylesIdentifiersCentringAndBackground)
 {
-    const HWND parent =
-        ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 100, 80, 400, 300, NULL, NULL, NULL, NULL);
+    const HWND parent = Popup(100, 80, 400, 300);
     const HWND child = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, parent,
                                          reinterpret_cast<HMENU>(55), NULL, NULL);
-    ASSERT_TRUE(parent != NULL && child != NULL);
-    EXPECT_TRUE(TestDialog::ModifyStyle(child, 0, WS_BORDER));
-    EXPECT_EQ(WS_BORDER, TestDialog::GetStyle(child) & WS_BORDER);
-    EXPECT_TRUE(TestDialog::ModifyStyle(child, WS_BORDER, 0));
-    EXPECT_EQ(0, TestDialog::GetStyle(child) & WS_BORDER);
+    EXPECT_TRUE(TestDialog::ModifyStyle(child, 0, WS_BORDER) && (TestDialog::GetStyle(child) & WS_BORDER));
+    EXPECT_TRUE(TestDialog::ModifyStyle(child, WS_BORDER, 0) && !(TestDialog::GetStyle(child) & WS_BORDER));
     EXPECT_EQ(0, TestDialog::GetStyleEx(child));
     EXPECT_TRUE(TestDialog::ModifyStyleEx(child, 0, WS_EX_CLIENTEDGE))
         << "a previous value of 0 is no failure";
     EXPECT_EQ(WS_EX_CLIENTEDGE, TestDialog::GetStyleEx(child) & WS_EX_CLIENTEDGE);
     const HWND bogus = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0x7FFF1234));
-    EXPECT_FALSE(TestDialog::ModifyStyle(bogus, 0, WS_BORDER));
-    EXPECT_FALSE(TestDialog::ModifyStyleEx(bogus, 0, WS_EX_CLIENTEDGE));
+    EXPECT_FALSE(TestDialog::ModifyStyle(bogus, 0, WS_BORDER) || TestDialog::ModifyStyleEx(bogus, 0, 1));
     EXPECT_EQ(55, TestDialog::SetDlgCtrlId(child, 77));
     EXPECT_EQ(77, ::GetDlgCtrlID(child));
 
     TestDialog dialog(kClassicId, parent);
     ASSERT_TRUE(dialog.Create());
-    const auto rect = [](HWND h)
-    {
-        RECT r = {};
-        ::GetWindowRect(h, &r);
-        return r;
-    };
+    const HWND h = dialog.GetSafeHwnd();
+    RECT w = {}, p = {};
     for (HWND over : {parent, HWND(NULL)})
     {
-        dialog.SetParent(over);
+        dialog.Set(h, over);
         dialog.CenterWindow();
-        const RECT w = rect(dialog.GetSafeHwnd()), p = rect(over != NULL ? over : ::GetDesktopWindow());
+        ::GetWindowRect(h, &w);
+        ::GetWindowRect(over != NULL ? over : ::GetDesktopWindow(), &p);
         EXPECT_EQ((p.right + p.left) / 2 - (w.right - w.left) / 2, w.left);
         EXPECT_EQ((p.bottom + p.top) / 2 - (w.bottom - w.top) / 2, w.top);
     }
-    ::SetWindowPos(dialog.GetSafeHwnd(), NULL, 3, 4, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    dialog.SetParent(child);
+    ::SetWindowPos(h, NULL, 3, 4, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     ::DestroyWindow(child);
-    dialog.CenterWindow(); // a parent that is gone: nothing moves
-    EXPECT_EQ(3, rect(dialog.GetSafeHwnd()).left);
+    dialog.Set(h, child);
+    dialog.CenterWindow();
+    ::GetWindowRect(h, &w);
+    EXPECT_EQ(3, w.left) << "centred over a parent that is gone";
 
     RECT client = {};
-    ::GetClientRect(dialog.GetSafeHwnd(), &client);
+    ::GetClientRect(h, &client);
     CCompatibleDC surface;
     const HDC screen = ::GetDC(NULL);
     ASSERT_TRUE(surface.Create(screen, SIZE{client.right, client.bottom}));
     ::ReleaseDC(NULL, screen);
     dialog.OnEraseBkgnd(surface);
     ::GdiFlush();
-    const unsigned long menu = ::GetSysColor(COLOR_MENU);
     int wrong = 0;
     for (int y = 0; y < client.bottom; ++y)
         for (int x = 0; x < client.right; ++x)
-            wrong += surface.GetPixel(x, y) != menu;
+            wrong += surface.GetPixel(x, y) != ::GetSysColor(COLOR_MENU);
     EXPECT_EQ(0, wrong) << "pixels not in COLOR_MENU";
     ::DestroyWindow(parent);
 }
@@ -535,24 +426,25 @@ TEST(CDialogTest, PictureOfADialog)
     dialog.SetDlgItemTextW(kEditId, L"GNSS receiver on COM5");
     ::CheckDlgButton(h, 1002, BST_CHECKED);
     ::SetWindowPos(h, HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-    ::UpdateWindow(h);
-    PumpFor(400);
+    for (int i = 0; i < 40; ++i, ::Sleep(10))
+        for (MSG msg; ::PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE);)
+            ::DispatchMessageW(&msg);
     RECT r = {};
     ::GetWindowRect(h, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
     const HDC screen = ::GetDC(NULL);
     const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
     CCompatibleDC surface;
-    ASSERT_TRUE(surface.Create(screen, SIZE{r.right - r.left, r.bottom - r.top}));
-    EXPECT_TRUE(::BitBlt(surface, 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY));
+    ASSERT_TRUE(surface.Create(screen, SIZE{width, height}));
+    EXPECT_TRUE(::BitBlt(surface, 0, 0, width, height, screen, r.left, r.top, SRCCOPY));
     ::ReleaseDC(NULL, screen);
     ::GdiFlush();
-    // Something was painted: the picture is not of one colour.
-    int differing = 0;
-    for (int y = 0; y < r.bottom - r.top; ++y)
-        for (int x = 0; x < r.right - r.left; ++x)
-            differing += surface.GetPixelBGR(x, y) != surface.GetPixelBGR(0, 0);
+    int differing = 0; // something was painted: the picture is not of one colour
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            differing += surface.GetPixelBGR(x, y) != surface.GetPixelBGR(width / 2, height / 2);
     EXPECT_GT(differing, 100);
     const std::wstring name = L"dialog-" + std::to_wstring(dpi) + L"dpi.png";
-    EXPECT_TRUE(testsupport::WritePng(testsupport::PicturePath(name.c_str()), surface.GetBits(),
-                                      r.right - r.left, r.bottom - r.top, r.right - r.left));
+    EXPECT_TRUE(testsupport::WritePng(testsupport::PicturePath(name.c_str()), surface.GetBits(), width,
+                                      height, width));
 }

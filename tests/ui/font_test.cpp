@@ -46,57 +46,41 @@ struct ScratchKey
 
 } // namespace
 
-TEST(CGUIFontsTest, StandardRecordsAtTheDefaultHeight)
+TEST(CGUIFontsTest, StandardRecordsAtTheDefaultHeightAndCopies)
 {
+    const int dpi = ScreenDpi();
     // 8 points scaled and rounded up, at the screen's density: -11 at 96 dpi, -16 at 144 dpi.
-    const double points = std::ceil(8.0 * GetScaleFactor(true));
-    const LONG height = -static_cast<LONG>(std::lround(ScreenDpi() * points / 72.0));
+    const LONG height = -static_cast<LONG>(std::lround(dpi * std::ceil(8.0 * GetScaleFactor(true)) / 72.0));
     EXPECT_EQ(height, CLogFont::GetDefaultHeight());
-    if (GetScaleFactor(true) == 1.0f && (ScreenDpi() == 96 || ScreenDpi() == 144))
+    if (GetScaleFactor(true) == 1.0f && (dpi == 96 || dpi == 144))
     {
-        EXPECT_EQ(ScreenDpi() == 96 ? -11 : -16, height);
-        EXPECT_EQ(ScreenDpi() == 96 ? -8 : -12, CGUIFonts::GetOkButtonLogFont().lfHeight) << "3/4, rounded";
+        EXPECT_EQ(dpi == 96 ? -11 : -16, height);
+        EXPECT_EQ(dpi == 96 ? -8 : -12, CGUIFonts::GetOkButtonLogFont().lfHeight) << "3/4, rounded";
     }
-    struct Row
-    {
-        const char* what;
-        LOGFONTW record;
-        LONG height, weight;
-        BYTE charSet;
-        const wchar_t* face;
-    } rows[] = {
-        {"normal", CGUIFonts::GetNormalLogFont(), height, 400, ANSI_CHARSET, L"Tahoma"},
-        {"bold", CGUIFonts::GetBoldLogFont(), height, 700, ANSI_CHARSET, L"Tahoma"},
-        {"OK button", CGUIFonts::GetOkButtonLogFont(), static_cast<LONG>(std::lround(height * 0.75)), 600,
-         ANSI_CHARSET, L"Tahoma"},
-        {"symbol", CGUIFonts::GetSymbolLogFont(), height, StockRecord().lfWeight, SYMBOL_CHARSET,
-         L"Wingdings"},
-    };
-    const CGUIFonts fonts;
+    const CGUIFonts fonts, copy(fonts);
+    const LOGFONTW records[] = {CGUIFonts::GetNormalLogFont(), CGUIFonts::GetBoldLogFont(),
+                                CGUIFonts::GetOkButtonLogFont(), CGUIFonts::GetSymbolLogFont()};
     const CFont* created[] = {&fonts.GetNormalFont(), &fonts.GetBoldFont(), &fonts.GetOkButtonFont(),
                               &fonts.GetSymbolFont()};
-    for (size_t i = 0; i < 4; ++i)
+    const CFont* copied[] = {&copy.GetNormalFont(), &copy.GetBoldFont(), &copy.GetOkButtonFont(),
+                             &copy.GetSymbolFont()};
+    const LONG heights[] = {height, height, std::lround(height * 0.75), height};
+    const LONG weights[] = {400, 700, 600, StockRecord().lfWeight};
+    for (int i = 0; i < 4; ++i)
     {
-        const Row& r = rows[i];
-        LOGFONTW expected = StockRecord();
-        expected.lfHeight = r.height;
-        expected.lfWeight = r.weight;
-        expected.lfCharSet = r.charSet;
+        LOGFONTW expected = StockRecord(), actual = {}, ofCopy = {};
+        expected.lfHeight = heights[i];
+        expected.lfWeight = weights[i];
+        expected.lfCharSet = i == 3 ? SYMBOL_CHARSET : ANSI_CHARSET;
         std::memset(expected.lfFaceName, 0, sizeof expected.lfFaceName);
-        std::wcscpy(expected.lfFaceName, r.face);
-        EXPECT_TRUE(SameRecord(expected, r.record)) << r.what;
-        LOGFONTW actual = {};
-        EXPECT_TRUE(created[i]->GetLogFont(actual)) << r.what;
-        EXPECT_TRUE(SameRecord(expected, actual)) << r.what;
+        std::wcscpy(expected.lfFaceName, i == 3 ? L"Wingdings" : L"Tahoma");
+        EXPECT_TRUE(SameRecord(expected, records[i])) << i;
+        EXPECT_TRUE(created[i]->GetLogFont(actual) && SameRecord(expected, actual)) << i;
+        EXPECT_TRUE(copied[i]->GetLogFont(ofCopy) && SameRecord(expected, ofCopy)) << i;
+        EXPECT_NE(static_cast<HFONT>(*created[i]), static_cast<HFONT>(*copied[i]))
+            << "a copy owns its own fonts";
         EXPECT_NE(static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)), static_cast<HFONT>(*created[i]))
-            << r.what;
-    }
-    // A copy owns fonts of its own.
-    {
-        const CGUIFonts original;
-        const CGUIFonts copy(original);
-        EXPECT_NE(static_cast<HFONT>(original.GetBoldFont()), static_cast<HFONT>(copy.GetBoldFont()));
-        EXPECT_EQ(original.GetBoldFont().GetHeight(), copy.GetBoldFont().GetHeight());
+            << i;
     }
 }
 
