@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace ostrand
 {
@@ -275,7 +276,8 @@ void CDCEx::DrawSmoothLine(POINT p1, POINT p2, unsigned long colorref, float wid
 
 void CDCEx::DrawSmoothFilledCircle(POINT center, float radius, unsigned long colorref, unsigned char alpha)
 {
-    CPlotter plot(m_dc, detail::SwapRedBlue(colorref), alpha);
+    const uint32_t colour = detail::SwapRedBlue(colorref);
+    CPlotter plot(m_dc, colour, alpha);
     const float r = std::min(std::fabs(radius), kMaxExtent);
     if (!plot.Usable() || !(r >= 0))
         return;
@@ -283,17 +285,54 @@ void CDCEx::DrawSmoothFilledCircle(POINT center, float radius, unsigned long col
     const float r2 = r * r;
     const long long n = Nearest(std::sqrt(r2 * 0.5));
     const COffsets offsets(cx, cy, plot.Width(), plot.Height());
+    const auto xOf = [r2](long long i) { return std::sqrt(std::max(0.0f, r2 - SquareOf(i))); };
+    // Opaque discs of moderate size: the solid pixels are stores that no later pass reads, so they are
+    // written row by row. A pixel with the smaller distance i and the larger j from the centre is solid
+    // when i <= n and i <= j <= m(i) = floor(x(i)); on row t those pixels form one run, |dx| <= m(t) when
+    // the diagonal pixel (t, t) is solid, else |dx| <= the largest s <= min(t, n) with m(s) >= t. The edge
+    // blends follow in the order of the passes. An edge that a later pass covers with a solid pixel ends
+    // up as the colour either way; only a colour with a top byte would differ, so it takes the general path.
+    const bool byRows = alpha == 255 && (colour >> 24) == 0 && n <= 65536;
+    if (byRows)
+    {
+        std::vector<long long> m(static_cast<size_t>(n) + 1);
+        for (long long s = 0; s <= n; ++s)
+            m[static_cast<size_t>(s)] = static_cast<long long>(std::floor(xOf(s)));
+        const long long extent = m[0];
+        for (long long y = std::max(0LL, cy - extent), last = std::min(plot.Height() - 1, cy + extent);
+             y <= last; ++y)
+        {
+            const long long t = y > cy ? y - cy : cy - y;
+            long long span = -1;
+            if (t <= n && m[static_cast<size_t>(t)] >= t)
+                span = m[static_cast<size_t>(t)];
+            else
+                for (long long lo = 0, hi = std::min(t, n); lo <= hi;)
+                {
+                    const long long mid = lo + (hi - lo) / 2;
+                    if (m[static_cast<size_t>(mid)] >= t)
+                        span = mid, lo = mid + 1;
+                    else
+                        hi = mid - 1;
+                }
+            if (span >= 0)
+                plot.HRun(y, cx - span, cx + span);
+        }
+    }
     for (long long i = offsets.AtOrBelow(n); i >= 0; i = offsets.AtOrBelow(i - 1))
     {
-        const float x = std::sqrt(std::max(0.0f, r2 - SquareOf(i)));
+        const float x = xOf(i);
         const long long m = static_cast<long long>(std::floor(x));
-        if (i == 0)
+        if (!byRows)
         {
-            plot.Body(cx, cy, 0, 1, m);
-            plot.Plot(cx, cy);
+            if (i == 0)
+            {
+                plot.Body(cx, cy, 0, 1, m);
+                plot.Plot(cx, cy);
+            }
+            else
+                plot.Body(cx, cy, i, i, m);
         }
-        else
-            plot.Body(cx, cy, i, i, m);
         if (x != std::floor(x))
             plot.Edge(cx, cy, i, m + 1, static_cast<unsigned>(Nearest((x - static_cast<float>(m)) * 255.0f)));
     }

@@ -243,6 +243,25 @@ TEST(CDCExTest, DiscOfRadiusFiveAndRingEdgesMatchThePixelRule)
     EXPECT_EQ(137u, ring.dc.GetPixelBGR(9, 4) & 0xFF);
 }
 
+TEST(CDCExTest, OpaqueDiscsDrawnByRowsEqualThePointByPointWalk)
+{
+    // A colour with a top byte takes the pass-by-pass path; without one, an opaque disc is written by rows.
+    for (float radius = 0; radius <= 40; radius += 0.25f)
+        for (const POINT& c : {POINT{32, 32}, POINT{3, 60}, POINT{70, -5}})
+        {
+            Surface rows(64, 64), points(64, 64);
+            for (Surface* s : {&rows, &points})
+                for (int y = 0; y < 64; ++y)
+                    CDCEx(s->dc).SetHPixel(31.5f, y, RGB(y * 4, 90, 255 - y * 4), 64);
+            CDCEx(rows.dc).DrawSmoothFilledCircle(c, radius, RGB(200, 100, 50), 255);
+            CDCEx(points.dc).DrawSmoothFilledCircle(c, radius, RGB(200, 100, 50) | 0x01000000, 255);
+            std::vector<uint32_t> a = rows.Pixels(), b = points.Pixels();
+            for (uint32_t& p : b)
+                p &= 0xFFFFFF;
+            ASSERT_EQ(b, a) << "radius " << radius << " at " << c.x << ", " << c.y;
+        }
+}
+
 TEST(CDCExTest, ShapesAreClippedAtEveryEdgeAndAbsurdSizesAreSafe)
 {
     // Near the edges of a small surface a shape equals the same region of it drawn unclipped on a larger one.
