@@ -332,6 +332,7 @@ TEST(CDCExTest, PictureOfDiscsRingsAndLines)
         dc.DrawSmoothFilledCircle(POINT{150 + 18 * k, 150 + 18 * k}, radii[k], RGB(40 * k, 80, 200 - 30 * k),
                                   190);
     }
+    dc.DrawSmoothFilledCircle(POINT{128, 134}, 10.5f, RGB(230, 150, 0), 255); // opaque: written by rows
     EXPECT_TRUE(
         testsupport::WritePng(testsupport::PicturePath(L"drawing.png"), s.dc.GetBits(), 256, 256, 256));
 }
