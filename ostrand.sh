@@ -11,10 +11,12 @@ top=$(pwd)
 build="$top/build"
 
 packages="g++-mingw-w64-x86-64-posix wine64 fonts-wine xvfb xauth libboost-dev libeigen3-dev googletest python3 cmake ninja-build tzdata"
+# Only the benchmarks' host-side baselines need these.
+bench_packages="libcairo2-dev pkg-config gcc"
 
 install_packages() {
     missing=""
-    for p in $packages; do
+    for p in $packages ${1:-}; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
     done
     if [ -n "$missing" ]; then
@@ -51,11 +53,12 @@ test)
     ctest --output-on-failure -j "$(nproc)"
     ;;
 bench)
-    install_packages
+    install_packages "$bench_packages"
     configure_and_build
     "$build/wine-env.sh" setup
     status=0
     "$build/wine-env.sh" run "$build/bin/ostrand-bench.exe" || status=$?
+    "$top/bench/run_drawing_vs_cairo.sh" "$build" || status=$?
     "$build/wine-env.sh" shutdown
     exit $status
     ;;

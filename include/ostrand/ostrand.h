@@ -37,3 +37,8 @@
 #include <ostrand/localization/PhoenixSingleton.h>
 #include <ostrand/localization/Translator.h>
 #include <ostrand/localization/ContextHelp.h>
+#include <ostrand/config/Font.h>
+
+#include <ostrand/ui/Wnd.h>
+#include <ostrand/ui/Dialog.h>
+#include <ostrand/ui/CompatibleDC.h>
