@@ -99,10 +99,13 @@ private:
                              OVERLAPPED* overlapped);
     CLogFile* FindLogFile(unsigned __int64 handle) const; // under the server lock
 
+    friend class CLogFileServerPeer;
+
     mutable CCriticalSection m_csServer;
     LogFileDetail m_eDetail;
     std::map<unsigned __int64, std::shared_ptr<CLogFile>> m_mapFiles;
     std::map<OVERLAPPED*, PendingOperation> m_mapPending;
+    void(WINAPI* m_pfnGetLocalTime)(SYSTEMTIME*); // the clock that names new log files: GetLocalTime
 };
 
 } // namespace ostrand
