@@ -16,10 +16,9 @@ const DWORD kEndTimeout = 5000; // ms; the end of a thread that was ended from o
 
 bool LoaderLockHeld()
 {
-    // The loader lock is the critical section that the process environment block points to; its offset
-    // has been the same since Windows XP and Wine keeps the same layout. Its owner field holds the
-    // owning thread's identifier.
-    // The thread environment block holds the address of the process environment block at gs:0x60.
+    // The loader lock is the critical section that the process environment block (at gs:0x60 of the
+    // thread environment block) points to at 0x110; x64 Windows has kept both offsets since its first
+    // version, and Wine keeps the same layout. Its owner field holds the owning thread's identifier.
     const BYTE* peb = NULL;
     __asm__("movq %%gs:0x60, %0" : "=r"(peb));
     const size_t kLoaderLockOffset = 0x110;
@@ -75,7 +74,7 @@ void CWorker::Stop() noexcept
         {
             m_evStop.Set();
             if (::WaitForSingleObject(thread, INFINITE) == WAIT_OBJECT_0 && !m_bLastPassRun)
-                lastPass = CallerRescue;
+                lastPass = CallerLast; // its wait failed: no thread was ended inside a lock
         }
         else if (int starting = Starting; m_nState.compare_exchange_strong(starting, Abandoned))
         {

@@ -18,8 +18,9 @@
 //                                            last pass on the calling thread; a thread that is still
 //                                            starting (it waits in the loader for that very lock) is
 //                                            ended where it waits;
-//   the worker can no longer run             (process exit ended it, or its wait failed) runs the
-//                                            routine with PassRescue on the calling thread.
+//   the worker can no longer run             (process exit ended it) runs the routine with PassRescue
+//                                            on the calling thread; a worker whose wait failed leaves
+//                                            its last pass to the calling thread as well.
 //
 // A rescue pass must not block on a lock that a thread ended by process exit may hold: it takes its
 // locks with a try and gives up what it cannot reach.
