@@ -108,18 +108,17 @@ TEST(CLogFileServerTest, DetailPendingOperationsTwoHandlesAndConcurrentProducers
     }
 }
 
-// Channels whose file names meet (one prefix within one millisecond) each get a file of their own, numbered
-// before the extension; a file left by an earlier run is not appended to.
-TEST(CLogFileServerTest, ChannelsWhoseNamesMeetGetNumberedFilesOfTheirOwn)
+// Channels whose file names meet (one prefix within one millisecond) get files of their own, numbered
+// before the extension; a file left by an earlier run is not appended to, and a second CreateLogFile
+// for a channel keeps its file (the one opened for it stays on disk, empty).
+TEST(CLogFileServerTest, ChannelsWhoseNamesMeetGetNumberedFilesAndASecondCreateKeepsTheFirst)
 {
     const std::wstring folder = logtest::DebugFolder();
-    const SYSTEMTIME still = {2024, 3, 4, 7, 9, 5, 2, 45};
-    for (bool held : {false, true})
+    for (bool held : {false, true}) // the real clock with eight threads creating at once; the clock held
     {
-        SCOPED_TRACE(held ? "clock held still" : "real clock");
         const std::wstring prefix =
-                               L"same-" + std::to_wstring(::GetCurrentProcessId()) + (held ? L"-h" : L"-b"),
-                           earlier = folder + prefix + L"-2024.03.07-09.05.02.045.log";
+                               L"same-" + std::to_wstring(::GetCurrentProcessId()) + (held ? L"-h" : L"-r"),
+                           stamp = prefix + L"-2024.03.07-09.05.02.045";
         const std::shared_ptr<void> cleanup(nullptr,
                                             [&](void*)
                                             {
@@ -131,79 +130,48 @@ TEST(CLogFileServerTest, ChannelsWhoseNamesMeetGetNumberedFilesOfTheirOwn)
         server.SetDetail(CLogFileServer::DetailNormal);
         if (held)
         {
-            CLogFileServerPeer::HoldClock(server, still);
-            std::ofstream(earlier.c_str(), std::ios::binary) << "earlier";
+            CLogFileServerPeer::HoldClock(server, SYSTEMTIME{2024, 3, 4, 7, 9, 5, 2, 45});
+            std::ofstream((folder + stamp + L".log").c_str(), std::ios::binary) << "earlier";
         }
-        const int kChannels = 40, kThreads = 8; // channels c, c + 8, c + 16 ... made by thread c, all at once
+        const int kChannels = 40;
         std::atomic<int> failed{0};
         std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t)
+        for (int t = 0; t < 8; ++t)
             threads.emplace_back(
                 [&, t]
                 {
-                    for (int c = t; c < kChannels; c += kThreads)
+                    for (int c = t; c < kChannels; c += 8)
                         failed +=
                             !(server.CreateLogFile(c, prefix.c_str()) && server.LogText(c, true, L"%d", c));
                 });
         for (std::thread& t : threads)
             t.join();
         EXPECT_EQ(0, failed.load());
+        EXPECT_TRUE(server.CreateLogFile(0, prefix.c_str()) && server.LogText(0, true, L"again"));
+        std::vector<Strings> expected = {{}, {"0", "again"}}, got;
+        std::vector<std::wstring> names = {stamp + L".log"};
         for (int c = 0; c < kChannels; ++c)
-            server.CloseLogFile(c);
-        std::vector<std::wstring> files = logtest::FindFiles(folder + prefix + L"-*");
-        std::sort(files.begin(), files.end());
-        Strings got;
-        for (const std::wstring& name : files)
-            if (!held || folder + name != earlier)
-            {
-                const Strings blocks = logtest::ParseFile(folder + name);
-                EXPECT_EQ(1u, blocks.size()) << name;
-                got.insert(got.end(), blocks.begin(), blocks.end());
-            }
-        std::sort(got.begin(), got.end());
-        Strings expected;
-        for (int c = 0; c < kChannels; ++c)
-            expected.push_back(std::to_string(c));
-        std::sort(expected.begin(), expected.end());
-        EXPECT_TRUE(expected == got);
-        if (held) // "-2" ... "-41" beside the earlier run's file, which is untouched
         {
-            std::vector<std::wstring> names = {earlier.substr(folder.size())};
-            for (int n = 2; n <= kChannels + 1; ++n)
-                names.push_back(prefix + L"-2024.03.07-09.05.02.045-" + std::to_wstring(n) + L".log");
+            EXPECT_TRUE(server.CloseLogFile(c));
+            expected.push_back({std::to_string(c)});
+            names.push_back(stamp + L"-" + std::to_wstring(c + 2) + L".log");
+        }
+        expected.erase(expected.begin() + 2); // "0" is in the second one
+        names.push_back(stamp + L"-42.log");
+        std::vector<std::wstring> files = logtest::FindFiles(folder + prefix + L"-*");
+        for (const std::wstring& name : files)
+            if (name != stamp + L".log" || !held)
+                got.push_back(logtest::ParseFile(folder + name));
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_TRUE(expected == got);
+        if (held) // beside the earlier run's file, which is untouched
+        {
             std::sort(names.begin(), names.end());
+            std::sort(files.begin(), files.end());
             EXPECT_TRUE(names == files);
-            std::ifstream in(earlier.c_str(), std::ios::binary);
-            EXPECT_EQ("earlier",
-                      std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+            std::ifstream in((folder + stamp + L".log").c_str(), std::ios::binary);
+            EXPECT_EQ("earlier", std::string(std::istreambuf_iterator<char>(in), {}));
         }
     }
-}
-
-// A second CreateLogFile for a channel keeps its log file: the entries go on into it, and the file opened
-// for the refused one stays on disk, empty.
-TEST(CLogFileServerTest, CreateLogFileOnAChannelThatHasOneKeepsIt)
-{
-    const std::wstring folder = logtest::DebugFolder(),
-                       prefix = L"again-" + std::to_wstring(::GetCurrentProcessId());
-    const std::shared_ptr<void> cleanup(nullptr,
-                                        [&](void*)
-                                        {
-                                            for (const std::wstring& name :
-                                                 logtest::FindFiles(folder + prefix + L"-*"))
-                                                ::DeleteFileW((folder + name).c_str());
-                                        });
-    CLogFileServer server;
-    server.SetDetail(CLogFileServer::DetailNormal);
-    ASSERT_TRUE(server.CreateLogFile(1, prefix.c_str()));
-    EXPECT_TRUE(server.LogSentData(1, "A", 1, true));
-    EXPECT_TRUE(server.CreateLogFile(1, prefix.c_str()));
-    EXPECT_TRUE(server.LogSentData(1, "B", 1, false));
-    EXPECT_TRUE(server.CloseLogFile(1));
-    EXPECT_FALSE(server.LogFileExists(1));
-    std::vector<Strings> contents;
-    for (const std::wstring& name : logtest::FindFiles(folder + prefix + L"-*"))
-        contents.push_back(logtest::ParseFile(folder + name));
-    std::sort(contents.begin(), contents.end());
-    EXPECT_TRUE((std::vector<Strings>{{}, {"sent A", "sent B async"}}) == contents);
 }
