@@ -8,7 +8,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "LogFilePath.h"
 #include "internal/ScopedLock.h"
+#include "internal/Worker.h"
 
 namespace ostrand
 {
@@ -49,10 +51,27 @@ template <class Ch> const DumpTables<Ch>& Tables()
     return tables;
 }
 
+// A line length beyond the data and beyond this many positions asks for no line breaks: the one line is
+// then as wide as the data, not padded to a width no text could hold (SIZE_MAX, UINT_MAX ...).
+const size_t kMaxPaddedLine = 4096;
+
+size_t LineLength(size_t size, size_t perLine)
+{
+    if (perLine == 0)
+        return 1;
+    return perLine > size && perLine > kMaxPaddedLine ? size : perLine;
+}
+
+// The characters of the dump; std::length_error when that count does not fit in a size_t.
 size_t DumpSize(size_t size, size_t perLine)
 {
-    const size_t lines = (size + perLine - 1) / perLine;
-    return lines * (1 + 3 * perLine + 4 + 2) + size;
+    const size_t lines = size / perLine + (size % perLine != 0);
+    if (perLine > (SIZE_MAX - 7) / 3)
+        throw std::length_error("dump too long");
+    const size_t lineChars = 1 + 3 * perLine + 4 + 2; // and the printable column, counted in `size`
+    if (lines > (SIZE_MAX - size) / lineChars)
+        throw std::length_error("dump too long");
+    return lines * lineChars + size;
 }
 
 // Writes the dump of `size` bytes into `out`, which has room for DumpSize(size, perLine) characters.
@@ -171,7 +190,91 @@ bool HasPathSeparator(const wchar_t* name)
 }
 } // namespace
 
-CLogFile::CLogFile() : m_evStop(NULL, TRUE, FALSE, NULL) {}
+// The worker's passes: each takes the queue out under the lock and formats and writes it outside. The
+// buffers are kept across passes so that their storage is reused: the queue and the batch swap places.
+struct CLogFile::CWriter
+{
+    detail::CWorker worker;
+    std::vector<LogEntry> batch;
+    std::string text;
+    std::vector<size_t> ends;
+
+    static void Pass(void* context, detail::CWorker::EPass pass);
+    // Writes the formatted blocks of one pass; `ends` holds the end offset of every block in `text`.
+    void WriteBlocks(CLogFile& log);
+};
+
+void CLogFile::CWriter::Pass(void* context, detail::CWorker::EPass pass)
+{
+    CLogFile& log = *static_cast<CLogFile*>(context);
+    CWriter& w = *log.m_pWriter;
+    // A rescue runs after the process has ended the worker and maybe a producer inside the lock; then
+    // the queue cannot be trusted and is left alone.
+    if (!log.m_csQueue.Lock(pass != detail::CWorker::PassRescue))
+        return;
+    log.m_aQueue.swap(w.batch);
+    log.m_csQueue.Unlock();
+    // Nothing may leave the pass: a failure here loses what it was formatting, no more.
+    try
+    {
+        w.text.clear();
+        w.ends.clear();
+        for (const LogEntry& entry : w.batch)
+        {
+            if (FormatBlock(w.text, entry))
+                w.ends.push_back(w.text.size());
+            if (w.text.size() >= kWriteChunk)
+            {
+                w.WriteBlocks(log);
+                w.text.clear();
+                w.ends.clear();
+            }
+        }
+        w.WriteBlocks(log);
+    }
+    catch (const std::exception&)
+    {
+    }
+    w.batch.clear();
+    if (w.text.capacity() > 4 * kWriteChunk)
+        std::string().swap(w.text);
+}
+
+void CLogFile::CWriter::WriteBlocks(CLogFile& log)
+{
+    if (text.empty())
+        return;
+    // Blocks go out together; when that write fails, each block not yet fully in the file is tried on
+    // its own, so a failure costs only the blocks that really cannot be written.
+    unsigned __int64 written = 0;
+    if (log.Write(text.data(), text.size(), &written))
+        return;
+    size_t begin = 0;
+    for (size_t end : ends)
+    {
+        if (begin >= written)
+            log.Write(text.data() + begin, end - begin, NULL);
+        begin = end;
+    }
+}
+
+ustring detail::LogFilePath(const wchar_t* fileName)
+{
+    ustring path;
+    if (fileName != NULL && !HasPathSeparator(fileName))
+    {
+        ustring folder;
+        CFile::GetSpecialFolderPath(CSIDL_PERSONAL, folder);
+        folder += L"\\_Debug";
+        ::CreateDirectoryW(folder.c_str(), NULL); // usually there already
+        CFile::MakePath(path, NULL, folder, fileName, NULL);
+    }
+    else
+        path = fileName;
+    return path;
+}
+
+CLogFile::CLogFile() : m_pWriter(std::make_unique<CWriter>()) {}
 
 CLogFile::~CLogFile()
 {
@@ -183,22 +286,11 @@ bool CLogFile::Open(const wchar_t* fileName)
     Close();
     try
     {
-        ustring path;
-        if (fileName != NULL && !HasPathSeparator(fileName))
-        {
-            ustring folder;
-            CFile::GetSpecialFolderPath(CSIDL_PERSONAL, folder);
-            folder += L"\\_Debug";
-            ::CreateDirectoryW(folder.c_str(), NULL); // usually there already
-            CFile::MakePath(path, NULL, folder, fileName, NULL);
-        }
-        else
-            path = fileName;
-        m_evStop.Reset();
+        const ustring path = detail::LogFilePath(fileName);
         m_File.Open(path, GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL,
                     false);
         m_File.Seek(0, FILE_END);
-        m_Thread.Create(ThreadRoutine, this);
+        m_pWriter->worker.Start(&CWriter::Pass, this, kWakeInterval, THREAD_PRIORITY_LOWEST);
         return true;
     }
     catch (const CStdException&)
@@ -210,12 +302,9 @@ bool CLogFile::Open(const wchar_t* fileName)
 
 void CLogFile::Close()
 {
+    m_pWriter->worker.Stop(); // its last pass writes what is queued
     try
     {
-        m_evStop.Set();
-        if (m_Thread.IsCreated())
-            ::WaitForSingleObject(m_Thread.GetHandle(), INFINITE);
-        m_Thread.Close();
         m_File.Close();
     }
     catch (const CStdException&)
@@ -277,6 +366,8 @@ ustring CLogFile::Bin2Hex(const void* data, size_t size)
     ustring hex;
     if (data == NULL || size == 0)
         return hex;
+    if (size > hex.max_size() / 3)
+        throw std::length_error("hex text too long");
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     hex.assign(3 * size - 1, L' ');
     wchar_t* out = hex.data();
@@ -293,8 +384,7 @@ ustring CLogFile::Bin2Text(const std::vector<unsigned char>& data, size_t bytesP
     ustring text;
     if (data.empty())
         return text;
-    if (bytesPerLine == 0)
-        bytesPerLine = 1;
+    bytesPerLine = LineLength(data.size(), bytesPerLine);
     text.resize(DumpSize(data.size(), bytesPerLine));
     WriteDump(data.data(), data.size(), bytesPerLine, text.data());
     return text;
@@ -304,75 +394,6 @@ void CLogFile::AddEntry(LogEntry&& entry)
 {
     detail::CScopedLock lock(m_csQueue);
     m_aQueue.push_back(std::move(entry));
-}
-
-unsigned long WINAPI CLogFile::ThreadRoutine(void* param)
-{
-    return static_cast<CLogFile*>(param)->WorkerRoutine();
-}
-
-unsigned long CLogFile::WorkerRoutine()
-{
-    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_LOWEST);
-    // Kept across passes so that their storage is reused: the queue and the batch swap places.
-    std::vector<LogEntry> batch;
-    std::string text;
-    std::vector<size_t> ends;
-    for (;;)
-    {
-        const DWORD wait = ::WaitForSingleObject(m_evStop.GetHandle(), kWakeInterval);
-        if (wait != WAIT_OBJECT_0 && wait != WAIT_TIMEOUT)
-            return 0;
-        const bool last = wait == WAIT_OBJECT_0;
-        {
-            detail::CScopedLock lock(m_csQueue);
-            m_aQueue.swap(batch);
-        }
-        // Nothing may leave the worker: a failure here loses what it was formatting, no more.
-        try
-        {
-            text.clear();
-            ends.clear();
-            for (const LogEntry& entry : batch)
-            {
-                if (FormatBlock(text, entry))
-                    ends.push_back(text.size());
-                if (text.size() >= kWriteChunk)
-                {
-                    WriteBlocks(text, ends);
-                    text.clear();
-                    ends.clear();
-                }
-            }
-            WriteBlocks(text, ends);
-        }
-        catch (const std::exception&)
-        {
-        }
-        batch.clear();
-        if (text.capacity() > 4 * kWriteChunk)
-            std::string().swap(text);
-        if (last)
-            return 0;
-    }
-}
-
-void CLogFile::WriteBlocks(const std::string& text, const std::vector<size_t>& ends)
-{
-    if (text.empty())
-        return;
-    // Blocks go out together; when that write fails, each block not yet fully in the file is tried on
-    // its own, so a failure costs only the blocks that really cannot be written.
-    unsigned __int64 written = 0;
-    if (Write(text.data(), text.size(), &written))
-        return;
-    size_t begin = 0;
-    for (size_t end : ends)
-    {
-        if (begin >= written)
-            Write(text.data() + begin, end - begin, NULL);
-        begin = end;
-    }
 }
 
 bool CLogFile::Write(const char* bytes, size_t size, unsigned __int64* written)

@@ -1,10 +1,15 @@
 #include <ostrand/platform.h>
 #include <ostrand/logging/LogFileServer.h>
 
+#include <ostrand/errors/Exception.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <string>
 
+#include "LogFilePath.h"
 #include "internal/ScopedLock.h"
+#include "internal/Worker.h"
 
 namespace ostrand
 {
@@ -13,6 +18,20 @@ namespace
 {
 // The process-wide instance; null before the first Ref() and after the exit list has deleted it.
 std::atomic<CLogFileServer*> g_pLogFileServer(nullptr);
+
+const unsigned kMaxNameSuffix = 10000;
+
+bool NameTaken(const ustring& name)
+{
+    try
+    {
+        return ::GetFileAttributesW(detail::LogFilePath(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+    catch (const CStdException&)
+    {
+        return false; // then the open fails as well
+    }
+}
 
 void DeleteLogFileServer()
 {
@@ -46,17 +65,19 @@ CLogFileServer& CLogFileServer::Ref()
     return *server;
 }
 
-CLogFileServer::CLogFileServer() : m_eDetail(DetailNone) {}
+CLogFileServer::CLogFileServer() : m_eDetail(DetailNone), m_pfnGetLocalTime(&::GetLocalTime) {}
 
 CLogFileServer::~CLogFileServer()
 {
-    // The log files close (and wait for their workers) after the lock is given up.
+    // The log files close (each writes what was queued) after the lock is given up. Under the loader
+    // lock (the exit list) the lock is only tried: at process exit a thread ended inside it cannot give
+    // it back, and nothing else runs then.
     std::map<unsigned __int64, std::shared_ptr<CLogFile>> files;
-    {
-        detail::CScopedLock lock(m_csServer);
-        files.swap(m_mapFiles);
-        m_mapPending.clear();
-    }
+    const bool locked = m_csServer.Lock(!detail::LoaderLockHeld());
+    files.swap(m_mapFiles);
+    m_mapPending.clear();
+    if (locked)
+        m_csServer.Unlock();
 }
 
 CLogFileServer::LogFileDetail CLogFileServer::GetDetail() const
@@ -78,12 +99,27 @@ bool CLogFileServer::CreateLogFile(unsigned __int64 handle, const wchar_t* prefi
     if (GetDetail() == DetailNone)
         return false;
     SYSTEMTIME t;
-    ::GetLocalTime(&t);
-    ustring name;
-    name.sprintf(L"%ls-%04u.%02u.%02u-%02u.%02u.%02u.%03u.log", prefix != NULL ? prefix : L"", t.wYear,
-                 t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
-    if (!file->Open(name))
-        return false;
+    m_pfnGetLocalTime(&t);
+    ustring base;
+    base.sprintf(L"%ls-%04u.%02u.%02u-%02u.%02u.%02u.%03u", prefix != NULL ? prefix : L"", t.wYear, t.wMonth,
+                 t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+    // Another channel's file may have the name already (one prefix within one millisecond): then the
+    // first free one of "-2", "-3" ... before the extension. A file on disk counts as taken, so that a
+    // channel never appends to another's log; one that another channel creates at the same moment shows
+    // as a failed open of a name that now exists.
+    for (unsigned n = 1;; ++n)
+    {
+        ustring name(base);
+        if (n > 1)
+            name += L"-" + std::to_wstring(n);
+        name += L".log";
+        if (NameTaken(name))
+            continue;
+        if (file->Open(name))
+            break;
+        if (!NameTaken(name) || n >= kMaxNameSuffix)
+            return false;
+    }
     detail::CScopedLock lock(m_csServer);
     m_mapFiles.insert(std::make_pair(handle, file));
     return true;

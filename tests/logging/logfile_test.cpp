@@ -78,3 +78,65 @@ TEST(CLogFileTest, BlocksRoundTripOpenAppendsAndAFailedWriteLosesOnlyItsBlock)
     EXPECT_TRUE(expected == ParseFile(path));
     ::DeleteFileW(path.c_str());
 }
+
+namespace
+{
+// The dump built cell by cell: lines of `line` bytes, each hex column `line` cells wide.
+std::wstring Dump(const std::vector<unsigned char>& data, size_t line)
+{
+    std::wstring text;
+    for (size_t at = 0; at < data.size(); at += line)
+    {
+        std::wstring printable = L"    ";
+        text += L' ';
+        for (size_t i = at; i < at + line; ++i)
+        {
+            const unsigned char b = i < data.size() ? data[i] : 0;
+            text += i < data.size()
+                        ? std::wstring{L"0123456789ABCDEF"[b >> 4], L"0123456789ABCDEF"[b & 15], L' '}
+                        : L"   ";
+            printable += i >= data.size() ? L"" : b > 0x20 && b < 0x7F ? std::wstring(1, b) : L".";
+        }
+        text += printable + L"\r\n";
+    }
+    return text;
+}
+
+std::wstring Wide(const ustring& text)
+{
+    return text;
+}
+} // namespace
+
+// Line lengths short and long: beyond the data the one line keeps its full width up to 4096 positions;
+// longer ones (SIZE_MAX: no line breaks) give a line only as wide as the data.
+TEST(CLogFileTest, Bin2TextAtEveryLineLengthAndBin2Hex)
+{
+    const size_t kMax = SIZE_MAX;
+    // clang-format off
+    const struct { size_t size, perLine, line; } rows[] = { // line: what the dump's lines hold
+        {0, 32, 32}, {4, 32, 32}, {33, 32, 32}, {5, 0, 1}, {5, 1, 1}, {10, 3, 3}, {64, 16, 16}, {7, 7, 7},
+        {7, 8, 8}, {4, 4096, 4096}, {4, 4097, 4}, {5000, 4097, 4097}, {4, kMax, 4}, {40, kMax / 3 + 1, 40},
+        {5000, kMax, 5000}, {4, 0xFFFFFFFFu, 4}, {1, kMax / 2 + 1, 1}};
+    // clang-format on
+    for (const auto& r : rows)
+    {
+        std::vector<unsigned char> data(r.size);
+        for (size_t i = 0; i < r.size; ++i)
+            data[i] = static_cast<unsigned char>(i * 37 + 11);
+        EXPECT_TRUE(Dump(data, r.line) == Wide(CLogFile::Bin2Text(data, r.perLine)))
+            << r.size << " bytes at " << r.perLine;
+    }
+    std::vector<unsigned char> all(256);
+    std::wstring hex;
+    for (int i = 0; i < 256; ++i)
+    {
+        all[i] = static_cast<unsigned char>(i);
+        hex += (i ? L" " : L"") + Dump({all[i]}, 1).substr(1, 2);
+    }
+    EXPECT_TRUE(hex == Wide(CLogFile::Bin2Hex(all.data(), all.size())));
+    EXPECT_EQ(L"41 54 0D 0A", Wide(CLogFile::Bin2Hex("AT\r\n", 4)));
+    EXPECT_TRUE(CLogFile::Bin2Hex(all.data(), 0).empty() && CLogFile::Bin2Hex(NULL, 0).empty());
+    // A size whose text could not exist is refused before anything is read or written.
+    EXPECT_THROW(CLogFile::Bin2Hex(all.data(), kMax / 3 + 1), std::length_error);
+}

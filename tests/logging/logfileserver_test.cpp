@@ -1,5 +1,7 @@
+#include "../peers/LogFileServerPeer.h"
 #include "LogParser.h"
 #include <ostrand/logging/LogFileServer.h>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -103,5 +105,73 @@ TEST(CLogFileServerTest, DetailPendingOperationsTwoHandlesAndConcurrentProducers
             got[std::stoul(s.substr(s.find('<') + 1)) % kThreads].push_back(s);
         for (int t = 0; t < kThreads; ++t)
             EXPECT_TRUE(got[t] == (t % kChannels == c ? expected[t] : Strings())) << c << " " << t;
+    }
+}
+
+// Channels whose file names meet (one prefix within one millisecond) get files of their own, numbered
+// before the extension; a file left by an earlier run is not appended to, and a second CreateLogFile
+// for a channel keeps its file (the one opened for it stays on disk, empty).
+TEST(CLogFileServerTest, ChannelsWhoseNamesMeetGetNumberedFilesAndASecondCreateKeepsTheFirst)
+{
+    const std::wstring folder = logtest::DebugFolder();
+    for (bool held : {false, true}) // the real clock with eight threads creating at once; the clock held
+    {
+        const std::wstring prefix =
+                               L"same-" + std::to_wstring(::GetCurrentProcessId()) + (held ? L"-h" : L"-r"),
+                           stamp = prefix + L"-2024.03.07-09.05.02.045";
+        const std::shared_ptr<void> cleanup(nullptr,
+                                            [&](void*)
+                                            {
+                                                for (const std::wstring& name :
+                                                     logtest::FindFiles(folder + prefix + L"-*"))
+                                                    ::DeleteFileW((folder + name).c_str());
+                                            });
+        CLogFileServer server;
+        server.SetDetail(CLogFileServer::DetailNormal);
+        if (held)
+        {
+            CLogFileServerPeer::HoldClock(server, SYSTEMTIME{2024, 3, 4, 7, 9, 5, 2, 45});
+            std::ofstream((folder + stamp + L".log").c_str(), std::ios::binary) << "earlier";
+        }
+        const int kChannels = 40;
+        std::atomic<int> failed{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back(
+                [&, t]
+                {
+                    for (int c = t; c < kChannels; c += 8)
+                        failed +=
+                            !(server.CreateLogFile(c, prefix.c_str()) && server.LogText(c, true, L"%d", c));
+                });
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(0, failed.load());
+        EXPECT_TRUE(server.CreateLogFile(0, prefix.c_str()) && server.LogText(0, true, L"again"));
+        std::vector<Strings> expected = {{}, {"0", "again"}}, got;
+        std::vector<std::wstring> names = {stamp + L".log"};
+        for (int c = 0; c < kChannels; ++c)
+        {
+            EXPECT_TRUE(server.CloseLogFile(c));
+            expected.push_back({std::to_string(c)});
+            names.push_back(stamp + L"-" + std::to_wstring(c + 2) + L".log");
+        }
+        expected.erase(expected.begin() + 2); // "0" is in the second one
+        names.push_back(stamp + L"-42.log");
+        std::vector<std::wstring> files = logtest::FindFiles(folder + prefix + L"-*");
+        for (const std::wstring& name : files)
+            if (name != stamp + L".log" || !held)
+                got.push_back(logtest::ParseFile(folder + name));
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_TRUE(expected == got);
+        if (held) // beside the earlier run's file, which is untouched
+        {
+            std::sort(names.begin(), names.end());
+            std::sort(files.begin(), files.end());
+            EXPECT_TRUE(names == files);
+            std::ifstream in((folder + stamp + L".log").c_str(), std::ios::binary);
+            EXPECT_EQ("earlier", std::string(std::istreambuf_iterator<char>(in), {}));
+        }
     }
 }

@@ -7,7 +7,9 @@
 // the queue lock. A worker thread of its own, at the lowest priority, wakes every 100 ms, takes the whole
 // queue out under the lock and formats and appends it to the file outside the lock, so logging never
 // makes the I/O path wait for the disk. Close() lets the worker write everything queued before it and
-// joins it.
+// joins it. Where the worker cannot be joined or can no longer run (the process is exiting, or the log
+// file is closed from DllMain, the exit list or a static destructor of a DLL, as when a DLL that holds
+// an open log file is unloaded), Close does not wait for the thread: it writes what is left itself.
 //
 // The file is UTF-8 text without a byte-order mark and with CR LF line ends; every entry is one block
 // ending with an empty line:
@@ -28,11 +30,10 @@
 #include <ostrand/platform.h>
 #include <ostrand/system/File.h>
 #include <ostrand/system/Object.h>
-#include <ostrand/system/Thread.h>
 #include <ostrand/text/ustring.h>
 
 #include <cstdarg>
-#include <string>
+#include <memory>
 #include <vector>
 
 namespace ostrand
@@ -72,14 +73,23 @@ public:
     void LogSentData(const void* data, size_t size, bool sync);
     void LogReceivedData(const void* data, size_t size, bool sync);
     // The text is formatted at once with ustring::vsprintf; an invalid format queues nothing.
+    //
+    // On x64 a va_list is a plain char*, so no declaration can tell the two forms apart for a call with
+    // exactly one argument after the format of type char* (a char array, std::string::data()): such a
+    // call binds to the va_list form and reads the text as an argument list. Pass narrow text as
+    // const char* (std::string::c_str(), static_cast<const char*>(buffer)), which only the variadic
+    // form accepts; with two or more arguments after the format the variadic form is always chosen.
     void LogText(const wchar_t* format, va_list args);
     void LogText(const wchar_t* format, ...);
 
-    // "41 54 0D 0A": upper-case pairs separated by single spaces.
+    // "41 54 0D 0A": upper-case pairs separated by single spaces; empty for no data. Throws
+    // std::length_error for a size whose text could not exist, before reading anything.
     static ustring Bin2Hex(const void* data, size_t size);
     // The dump of the log: per run of `bytesPerLine` bytes one line of a space, the hex column at full
     // width ("%02X " per byte, three spaces per missing byte), four spaces, the printable column
     // (0x21..0x7E as themselves, every other byte as "."), CR LF. A `bytesPerLine` of 0 counts as 1.
+    // A `bytesPerLine` beyond both the data and 4096 means no line breaks (SIZE_MAX, say): the dump is
+    // then one line whose hex column is as wide as the data.
     static ustring Bin2Text(const std::vector<unsigned char>& data, size_t bytesPerLine);
 
     CLogFile(const CLogFile&) = delete;
@@ -88,18 +98,15 @@ public:
 private:
     void AddEntry(LogEntry&& entry);
     void AddData(EEntryType type, const void* data, size_t size, bool sync);
-    static unsigned long WINAPI ThreadRoutine(void* param);
-    unsigned long WorkerRoutine();
     // Appends UTF-8 bytes at the end of the file; true only when every byte was written. `written`
     // (may be null) receives the count that reached the file.
     bool Write(const char* bytes, size_t size, unsigned __int64* written);
-    // Writes the formatted blocks of one pass; `ends` holds the end offset of every block in `text`.
-    void WriteBlocks(const std::string& text, const std::vector<size_t>& ends);
+
+    struct CWriter; // the worker thread and the buffers of its passes
 
     CCriticalSection m_csQueue; // guards m_aQueue and nothing else
-    CEvent m_evStop;
     CFile m_File;
-    CThread m_Thread;
+    std::unique_ptr<CWriter> m_pWriter;
     std::vector<LogEntry> m_aQueue;
 };
 

@@ -13,7 +13,7 @@
 //
 // Threads: every member is guarded by the server lock. Logging calls hold it while they queue into the
 // log file (server lock, then the log file's queue lock); the log files' workers never take it, and a
-// log file is destroyed (which waits for its worker) only after the server lock has been released.
+// log file is destroyed (which ends its worker) only after the server lock has been released.
 #pragma once
 
 #include <ostrand/platform.h>
@@ -64,7 +64,9 @@ public:
     void SetDetail(LogFileDetail detail);
 
     // Opens "<prefix>-yyyy.mm.dd-hh.mm.ss.mmm.log" (local time) for the channel. A prefix without a
-    // path separator puts the file in "_Debug" under the user's documents folder. False at DetailNone or
+    // path separator puts the file in "_Debug" under the user's documents folder. When a file of that
+    // name exists or is being made by another channel, the first free one of "...mmm-2.log",
+    // "...mmm-3.log" ... is used instead, so no channel appends to another's log. False at DetailNone or
     // when the file cannot be opened; true, keeping the existing log file, when the channel has one.
     bool CreateLogFile(unsigned __int64 handle, const wchar_t* prefix);
     // Removes the channel and its pending operations; its log file closes when no handle refers to it.
@@ -99,10 +101,13 @@ private:
                              OVERLAPPED* overlapped);
     CLogFile* FindLogFile(unsigned __int64 handle) const; // under the server lock
 
+    friend class CLogFileServerPeer;
+
     mutable CCriticalSection m_csServer;
     LogFileDetail m_eDetail;
     std::map<unsigned __int64, std::shared_ptr<CLogFile>> m_mapFiles;
     std::map<OVERLAPPED*, PendingOperation> m_mapPending;
+    void(WINAPI* m_pfnGetLocalTime)(SYSTEMTIME*); // the clock that names new log files: GetLocalTime
 };
 
 } // namespace ostrand
