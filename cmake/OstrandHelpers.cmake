@@ -16,21 +16,38 @@ function(ostrand_name_sources)
     endforeach()
 endfunction()
 
-# The MinGW runtime DLLs that the library, its tests and its users share.
+# The folders where the compiler keeps the C++ runtime DLLs that the library, its tests and its users
+# share: the compiler's own folder (a native MSYS2 toolchain keeps them in its bin/) and the compiler's
+# library search folders (Debian's cross toolchain keeps them there).
+set(OSTRAND_RUNTIME_DIRS "")
 set(OSTRAND_RUNTIME_DLLS "")
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND WIN32)
+    get_filename_component(dir "${CMAKE_CXX_COMPILER}" DIRECTORY)
+    list(APPEND OSTRAND_RUNTIME_DIRS "${dir}")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-search-dirs
+                    OUTPUT_VARIABLE search OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(search MATCHES "(^|\n)libraries: =([^\n]*)")
+        set(dirs "${CMAKE_MATCH_2}")
+        if(NOT CMAKE_HOST_WIN32)
+            string(REPLACE ":" ";" dirs "${dirs}")
+        endif()
+        foreach(dir IN LISTS dirs)
+            get_filename_component(dir "${dir}" ABSOLUTE)
+            if(IS_DIRECTORY "${dir}")
+                list(APPEND OSTRAND_RUNTIME_DIRS "${dir}")
+            endif()
+        endforeach()
+    endif()
+    list(REMOVE_DUPLICATES OSTRAND_RUNTIME_DIRS)
+
+    # The build tree needs them beside the test programs before anything is installed.
     foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
-        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
-                        OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
-        if(NOT IS_ABSOLUTE "${path}")
-            # The posix-thread runtime keeps libwinpthread in the target sysroot.
-            find_file(path_${dll} ${dll} PATHS /usr/${OSTRAND_MINGW_PREFIX}/lib NO_DEFAULT_PATH)
-            set(path "${path_${dll}}")
+        find_file(OSTRAND_RUNTIME_${dll} ${dll} PATHS ${OSTRAND_RUNTIME_DIRS}
+                  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+        if(NOT OSTRAND_RUNTIME_${dll})
+            message(FATAL_ERROR "MinGW runtime ${dll} not found in ${OSTRAND_RUNTIME_DIRS}")
         endif()
-        if(NOT EXISTS "${path}")
-            message(FATAL_ERROR "MinGW runtime ${dll} not found")
-        endif()
-        list(APPEND OSTRAND_RUNTIME_DLLS "${path}")
+        list(APPEND OSTRAND_RUNTIME_DLLS "${OSTRAND_RUNTIME_${dll}}")
     endforeach()
 endif()
 

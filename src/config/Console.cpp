@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include <ostrand/config/CommandLine.h>
 
 namespace ostrand

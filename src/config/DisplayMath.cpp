@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include "DisplayMath.h"
 
 #include <ostrand/config/Display.h>

@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include <ostrand/config/Font.h>
 
 #include <ostrand/config/Display.h>

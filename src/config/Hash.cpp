@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include <ostrand/config/Shell.h>
 
 #include "Sha1.h"

@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include <ostrand/config/IniFile.h>
 
 #include <vector>

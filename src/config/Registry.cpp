@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include <ostrand/config/Registry.h>
 #include <ostrand/system/File.h>
 

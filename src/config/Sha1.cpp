@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include "Sha1.h"
 
 #include "internal/unique_any.h"

@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include <ostrand/config/Shell.h>
 #include <ostrand/errors/Exception.h>
 

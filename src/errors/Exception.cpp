@@ -1,3 +1,5 @@
+#include "internal/platform.h"
+
 #include <ostrand/errors/Exception.h>
 
 #include "internal/module.h"

@@ -4,7 +4,7 @@
 // decimal or hexadecimal after 0x; the text may stand in double quotes and may hold \r, \n and \".
 // Carriage returns are ignored anywhere, and only a line ended by a line feed counts. The file is read
 // afresh in 512-byte pieces for every lookup.
-#include <ostrand/platform.h>
+#include "internal/platform.h"
 
 #include <ostrand/errors/Exception.h>
 #include <ostrand/system/File.h>

@@ -1,3 +1,5 @@
+#include "internal/platform.h"
+
 #include "internal/MessagePump.h"
 
 namespace ostrand

@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include "internal/Worker.h"
 
 #include <ostrand/errors/Exception.h>

@@ -1,3 +1,5 @@
+#include "internal/platform.h"
+
 #include "internal/module.h"
 #include "internal/throw.h"
 

@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include <ostrand/localization/ContextHelp.h>
 
 #include <mutex>

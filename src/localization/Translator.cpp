@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include <ostrand/localization/Translator.h>
 #include <ostrand/errors/Exception.h>
 #include <ostrand/system/File.h>

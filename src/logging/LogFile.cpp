@@ -1,4 +1,4 @@
-#include <ostrand/platform.h>
+#include "internal/platform.h"
 #include <ostrand/logging/LogFile.h>
 #include <ostrand/errors/Exception.h>
 

@@ -1,4 +1,4 @@
-#include <ostrand/platform.h>
+#include "internal/platform.h"
 #include <ostrand/logging/LogFileServer.h>
 
 #include <ostrand/errors/Exception.h>

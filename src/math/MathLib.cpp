@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include <ostrand/math/MathLib.h>
 
 #include "internal/throw.h"

@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include <ostrand/math/Matrix.h>
 
 #include "internal/module.h"

@@ -1,3 +1,5 @@
+#include "internal/platform.h"
+
 #include <ostrand/system/APC.h>
 #include <ostrand/system/Thread.h>
 

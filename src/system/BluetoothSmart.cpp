@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include <ostrand/system/BluetoothSmart.h>
 #include <ostrand/errors/Exception.h>
 

@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include <ostrand/system/COM.h>
 
 #include "internal/throw.h"

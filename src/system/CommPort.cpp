@@ -1,4 +1,4 @@
-#include <ostrand/platform.h>
+#include "internal/platform.h"
 #include <ostrand/system/CommPort.h>
 
 #include "internal/throw.h"

@@ -1,3 +1,5 @@
+#include "internal/platform.h"
+
 #include <ostrand/system/File.h>
 #include <ostrand/errors/Exception.h>
 

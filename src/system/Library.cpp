@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include <ostrand/system/Library.h>
 #include <ostrand/text/ustring.h>
 

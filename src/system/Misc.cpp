@@ -1,3 +1,5 @@
+#include "internal/platform.h"
+
 #include <ostrand/system/Misc.h>
 
 #include "internal/MessagePump.h"

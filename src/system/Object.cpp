@@ -1,3 +1,5 @@
+#include "internal/platform.h"
+
 #include <ostrand/system/Object.h>
 
 #include "internal/throw.h"

@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include <ostrand/system/SetupAPI.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+#include "internal/platform.h"
+
 #include <ostrand/system/Socket.h>
 
 #include <ostrand/logging/LogFileServer.h>

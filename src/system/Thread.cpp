@@ -1,3 +1,5 @@
+#include "internal/platform.h"
+
 #include <ostrand/system/Thread.h>
 
 #include "internal/throw.h"

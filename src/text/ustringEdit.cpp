@@ -1,3 +1,5 @@
+#include "internal/platform.h"
+
 #include <ostrand/text/ustring.h>
 
 #include <objbase.h>

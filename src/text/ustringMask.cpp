@@ -6,6 +6,8 @@
 // "*a*a*a*a*b". The comparison of string position `a` with the mask segment after star group `t` is a
 // pure function of (a, t), so it is computed once per pair, from the last segment backwards, keeping
 // only two segments' results. Time: O(size * mask length); memory: O(size).
+#include "internal/platform.h"
+
 #include <ostrand/text/ustring.h>
 
 #include <cwchar>

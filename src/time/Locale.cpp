@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include <ostrand/time/Locale.h>
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include <ostrand/time/SystemTime.h>
 
 #include "internal/throw.h"

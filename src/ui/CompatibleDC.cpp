@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include <ostrand/ui/CompatibleDC.h>
 
 #include "internal/unique_any.h"

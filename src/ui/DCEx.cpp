@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include <ostrand/ui/CompatibleDC.h>
 
 #include "ui/PixelOrder.h"

@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include <ostrand/ui/Dialog.h>
 
 #include <ostrand/config/Display.h>

@@ -1,3 +1,4 @@
+#include "internal/platform.h"
 #include <ostrand/ui/Wnd.h>
 
 #include "internal/ScopedLock.h"
