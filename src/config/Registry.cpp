@@ -120,8 +120,8 @@ bool RegGetDefaultKeyName(const wchar_t* company, const wchar_t* product, const 
     return true;
 }
 
-bool RegGetValue(HKEY key, const wchar_t* subkey, const wchar_t* name, unsigned long& value,
-                 unsigned long defaultValue)
+bool RegGetValueW(HKEY key, const wchar_t* subkey, const wchar_t* name, unsigned long& value,
+                  unsigned long defaultValue)
 {
     value = defaultValue;
     detail::unique_hkey opened;
@@ -137,7 +137,7 @@ bool RegGetValue(HKEY key, const wchar_t* subkey, const wchar_t* name, unsigned 
     return true;
 }
 
-bool RegGetValue(HKEY key, const wchar_t* subkey, const wchar_t* name, std::vector<unsigned char>& data)
+bool RegGetValueW(HKEY key, const wchar_t* subkey, const wchar_t* name, std::vector<unsigned char>& data)
 {
     data.clear();
     detail::unique_hkey opened;
@@ -154,8 +154,8 @@ bool RegGetValue(HKEY key, const wchar_t* subkey, const wchar_t* name, std::vect
     return true;
 }
 
-bool RegGetValue(HKEY key, const wchar_t* subkey, const wchar_t* name, ustring& text,
-                 const wchar_t* defaultText)
+bool RegGetValueW(HKEY key, const wchar_t* subkey, const wchar_t* name, ustring& text,
+                  const wchar_t* defaultText)
 {
     text = defaultText;
     detail::unique_hkey opened;

@@ -1,7 +1,7 @@
 // Registry helpers: one value or one list of names per call.
 //
 // Functions in this file: RegCreateKeyW, RegDeleteKeyW, RegDeleteValueW, RegEnumSubKeys, RegEnumValues,
-// RegGetDefaultKeyName, RegGetValue, RegWriteValue.
+// RegGetDefaultKeyName, RegGetValueW, RegWriteValue.
 //
 // Each function opens the key below `key` (a root such as HKEY_CURRENT_USER or an open key) at `subkey`,
 // does its work and closes the key again. None throws: the result is true when every registry call made
@@ -38,15 +38,15 @@ OSTRAND_API bool RegGetDefaultKeyName(const wchar_t* company, const wchar_t* pro
                                       ustring& keyName);
 
 // A REG_DWORD of exactly 4 bytes; any other type or size gives false and leaves `defaultValue`.
-OSTRAND_API bool RegGetValue(HKEY key, const wchar_t* subkey, const wchar_t* name, unsigned long& value,
-                             unsigned long defaultValue);
+OSTRAND_API bool RegGetValueW(HKEY key, const wchar_t* subkey, const wchar_t* name, unsigned long& value,
+                              unsigned long defaultValue);
 // A REG_BINARY value's bytes; any other type gives false and an empty vector.
-OSTRAND_API bool RegGetValue(HKEY key, const wchar_t* subkey, const wchar_t* name,
-                             std::vector<unsigned char>& data);
+OSTRAND_API bool RegGetValueW(HKEY key, const wchar_t* subkey, const wchar_t* name,
+                              std::vector<unsigned char>& data);
 // A REG_SZ or REG_EXPAND_SZ value (not expanded), cut at its first zero; one stored without terminator is
 // read whole. Any other type gives false and leaves `defaultText` (empty when null).
-OSTRAND_API bool RegGetValue(HKEY key, const wchar_t* subkey, const wchar_t* name, ustring& text,
-                             const wchar_t* defaultText);
+OSTRAND_API bool RegGetValueW(HKEY key, const wchar_t* subkey, const wchar_t* name, ustring& text,
+                              const wchar_t* defaultText);
 
 // Writes a REG_SZ with its terminating zero / a REG_DWORD, creating the sub-key when it is missing.
 OSTRAND_API bool RegWriteValue(HKEY key, const wchar_t* subkey, const wchar_t* name, const wchar_t* text);

@@ -82,7 +82,8 @@ private:
 class OSTRAND_API CWaitCursor
 {
 public:
-    explicit CWaitCursor(HINSTANCE module = NULL, const wchar_t* cursorName = IDC_WAIT);
+    explicit CWaitCursor(HINSTANCE module = NULL,
+                         const wchar_t* cursorName = MAKEINTRESOURCEW(32514)); // IDC_WAIT
     virtual ~CWaitCursor();
     CWaitCursor(const CWaitCursor&) = delete;
     CWaitCursor& operator=(const CWaitCursor&) = delete;
