@@ -178,6 +178,34 @@ const PictureCode* FindPictureCode(wchar_t code)
             return &entry;
     return NULL;
 }
+// Copies `pattern`, handing each "%c" or "%#c" to `onCode(out, c, withoutZeros)`; a pattern that ends in
+// "%" or "%#" ends the text there. Both Format members share this walk.
+template <class OnCode> ustring ExpandPattern(const wchar_t* pattern, OnCode onCode)
+{
+    ustring out;
+    if (pattern == NULL)
+        return out;
+    out.reserve(std::wcslen(pattern) * 2);
+    for (const wchar_t* p = pattern; *p != L'\0'; ++p)
+    {
+        if (*p != L'%')
+        {
+            out += *p;
+            continue;
+        }
+        bool withoutZeros = false;
+        if (*++p == L'#')
+        {
+            withoutZeros = true;
+            ++p;
+        }
+        if (*p == L'\0')
+            break;
+        onCode(out, *p, withoutZeros);
+    }
+    return out;
+}
+
 } // namespace
 
 // CSystemTimeSpan --------------------------------------------------------------------------------------
@@ -507,129 +535,97 @@ ustring CSystemTime::GetTimeFormatW(DWORD locale, DWORD flags, const wchar_t* pi
 
 ustring CSystemTime::Format(DWORD locale, const wchar_t* pattern) const
 {
-    ustring out;
-    if (pattern == NULL)
-        return out;
-    out.reserve(std::wcslen(pattern) * 2);
-    for (const wchar_t* p = pattern; *p != L'\0'; ++p)
-    {
-        if (*p != L'%')
+    return ExpandPattern(
+        pattern,
+        [&](ustring& out, wchar_t code, bool withoutZeros)
         {
-            out += *p;
-            continue;
-        }
-        bool withoutZeros = false;
-        if (*++p == L'#')
-        {
-            withoutZeros = true;
-            ++p;
-        }
-        if (*p == L'\0')
-            break;
-        if (const PictureCode* entry = FindPictureCode(*p))
-        {
-            AppendPart(out, entry->part, locale, 0, m_st,
-                       withoutZeros ? entry->pictureWithoutZeros : entry->picture);
-            continue;
-        }
-        switch (*p)
-        {
-        case L'c':
-            AppendPart(out, kDate, locale, withoutZeros ? DATE_LONGDATE : DATE_SHORTDATE, m_st, NULL);
-            out += L' ';
-            AppendPart(out, kTime, locale, 0, m_st, NULL);
-            break;
-        case L'x':
-            AppendPart(out, kDate, locale, withoutZeros ? DATE_LONGDATE : DATE_SHORTDATE, m_st, NULL);
-            break;
-        case L'X':
-            AppendPart(out, kTime, locale, 0, m_st, NULL);
-            break;
-        case L'j':
-            AppendNumber(out, static_cast<unsigned int>(DayOfYear(m_st) + 1), withoutZeros ? 1 : 3);
-            break;
-        case L'U':
-        case L'W':
-        {
-            const int day = DayOfYear(m_st);
-            const int firstWeekDay = CSystemTime(m_st.wYear, 1, 1, 0, 0, 0, 0).m_st.wDayOfWeek;
-            const int shift = *p == L'U' ? 6 : 5;
-            AppendNumber(out, static_cast<unsigned int>((day + 1 + (firstWeekDay + shift) % 7) / 7),
-                         withoutZeros ? 1 : 2);
-            break;
-        }
-        case L'w':
-            AppendNumber(out, m_st.wDayOfWeek, 1);
-            break;
-        case L'z':
-        case L'Z':
-        {
-            TIME_ZONE_INFORMATION info;
-            const DWORD state = GetTimeZoneInformation(info);
-            out += state == TIME_ZONE_ID_DAYLIGHT ? info.DaylightName : info.StandardName;
-            break;
-        }
-        case L'%':
-            out += L'%';
-            break;
-        default: // unknown codes produce nothing
-            break;
-        }
-    }
-    return out;
+            if (const PictureCode* entry = FindPictureCode(code))
+            {
+                AppendPart(out, entry->part, locale, 0, m_st,
+                           withoutZeros ? entry->pictureWithoutZeros : entry->picture);
+                return;
+            }
+            switch (code)
+            {
+            case L'c':
+                AppendPart(out, kDate, locale, withoutZeros ? DATE_LONGDATE : DATE_SHORTDATE, m_st, NULL);
+                out += L' ';
+                AppendPart(out, kTime, locale, 0, m_st, NULL);
+                break;
+            case L'x':
+                AppendPart(out, kDate, locale, withoutZeros ? DATE_LONGDATE : DATE_SHORTDATE, m_st, NULL);
+                break;
+            case L'X':
+                AppendPart(out, kTime, locale, 0, m_st, NULL);
+                break;
+            case L'j':
+                AppendNumber(out, static_cast<unsigned int>(DayOfYear(m_st) + 1), withoutZeros ? 1 : 3);
+                break;
+            case L'U':
+            case L'W':
+            {
+                const int day = DayOfYear(m_st);
+                const int firstWeekDay = CSystemTime(m_st.wYear, 1, 1, 0, 0, 0, 0).m_st.wDayOfWeek;
+                const int shift = code == L'U' ? 6 : 5;
+                AppendNumber(out, static_cast<unsigned int>((day + 1 + (firstWeekDay + shift) % 7) / 7),
+                             withoutZeros ? 1 : 2);
+                break;
+            }
+            case L'w':
+                AppendNumber(out, m_st.wDayOfWeek, 1);
+                break;
+            case L'z':
+            case L'Z':
+            {
+                TIME_ZONE_INFORMATION info;
+                const DWORD state = GetTimeZoneInformation(info);
+                out += state == TIME_ZONE_ID_DAYLIGHT ? info.DaylightName : info.StandardName;
+                break;
+            }
+            case L'%':
+                out += L'%';
+                break;
+            default: // unknown codes produce nothing
+                break;
+            }
+        });
 }
 
 ustring CSystemTimeSpan::Format(const wchar_t* pattern) const
 {
-    ustring out;
-    if (pattern == NULL)
-        return out;
-    for (const wchar_t* p = pattern; *p != L'\0'; ++p)
-    {
-        if (*p != L'%')
-        {
-            out += *p;
-            continue;
-        }
-        bool withoutZeros = false;
-        if (*++p == L'#')
-        {
-            withoutZeros = true;
-            ++p;
-        }
-        if (*p == L'\0')
-            break;
-        switch (*p)
-        {
-        case L'D':
-            AppendNumber(out, GetDays(), 1);
-            break;
-        case L'H':
-            AppendNumber(out, GetHours(), withoutZeros ? 1 : 2);
-            break;
-        case L'M':
-            AppendNumber(out, GetMinutes(), withoutZeros ? 1 : 2);
-            break;
-        case L'S':
-            AppendNumber(out, GetSeconds(), withoutZeros ? 1 : 2);
-            break;
-        case L'm':
-            AppendNumber(out, GetMilliseconds(), withoutZeros ? 1 : 3);
-            break;
-        case L's':
-            if (GetSign())
-                out += L'-';
-            else if (withoutZeros)
-                out += L'+';
-            break;
-        case L'%':
-            out += L'%';
-            break;
-        default:
-            break;
-        }
-    }
-    return out;
+    return ExpandPattern(pattern,
+                         [&](ustring& out, wchar_t code, bool withoutZeros)
+                         {
+                             switch (code)
+                             {
+                             case L'D':
+                                 AppendNumber(out, GetDays(), 1);
+                                 break;
+                             case L'H':
+                                 AppendNumber(out, GetHours(), withoutZeros ? 1 : 2);
+                                 break;
+                             case L'M':
+                                 AppendNumber(out, GetMinutes(), withoutZeros ? 1 : 2);
+                                 break;
+                             case L'S':
+                                 AppendNumber(out, GetSeconds(), withoutZeros ? 1 : 2);
+                                 break;
+                             case L'm':
+                                 AppendNumber(out, GetMilliseconds(), withoutZeros ? 1 : 3);
+                                 break;
+                             case L's':
+                                 if (GetSign())
+                                     out += L'-';
+                                 else if (withoutZeros)
+                                     out += L'+';
+                                 break;
+                             case L'%':
+                                 out += L'%';
+                                 break;
+                             default:
+                                 break;
+                             }
+                         });
 }
 
 } // namespace ostrand
