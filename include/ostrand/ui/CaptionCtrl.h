@@ -138,8 +138,10 @@ protected:
     // Help, OK, close.
     bool m_bButtonEnabled[3];
 
-private:
+    // The rectangle of an EButton; false when that button does not exist.
     bool GetRectOf(int button, RECT& rect) const;
+
+private:
     bool Exists(int button) const;
     bool* EnabledFlag(unsigned int id);
     bool IsEnabled(int button) const;
@@ -217,6 +219,11 @@ public:
     bool OnNcPaint(HWND hwnd, LRESULT& result) override;
     // The system's WM_NCACTIVATE (its value is the result), then the painting of OnNcPaint. Handled.
     virtual bool OnNcActivate(HWND hwnd, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+private:
+    // The window image of `hwnd` with the caption painted over it and the rest of the frame drawn by the
+    // system, copied to `windowDC` in one blit.
+    void PaintOver(HWND hwnd, HDC windowDC);
 };
 
 // The caption glue of a window or dialog that hosts a CCaptionCtrlChild; call it first from the host's
