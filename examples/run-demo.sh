@@ -24,9 +24,9 @@ where=$(sed -n 's/^READY //p' "$ready")
 status=0
 # Wine's own diagnostics go to stderr; keep them out of the transcript.
 if [ "$mode" = "--tcp" ]; then
-    "$build/wine-env.sh" run "$build/bin/ostrand-demo.exe" --tcp "$where" 2>/dev/null || status=$?
+    "$build/wine-env.sh" run "$build/bin/demo/ostrand-demo.exe" --tcp "$where" 2>/dev/null || status=$?
 else
-    "$build/wine-env.sh" run "$build/bin/ostrand-demo.exe" --port "$where" 2>/dev/null || status=$?
+    "$build/wine-env.sh" run "$build/bin/demo/ostrand-demo.exe" --port "$where" 2>/dev/null || status=$?
 fi
 kill "$instrument" 2>/dev/null || true
 wait "$instrument" 2>/dev/null || true
