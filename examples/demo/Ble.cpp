@@ -66,7 +66,8 @@ void OnHeartRate(BTH_LE_GATT_EVENT_TYPE, void* parameter, void* context)
         return;
     const unsigned rate = (data[0] & 1) != 0 ? data[1] | data[2] << 8 : data[1];
     ustring line;
-    line.sprintf(listener.beatFormat.c_str(), TimeOfDay(CSystemTime::GetLocalTime()).c_str(), Count(rate).c_str());
+    line.sprintf(listener.beatFormat.c_str(), TimeOfDay(CSystemTime::GetLocalTime()).c_str(),
+                 Count(rate).c_str());
     Print(line);
 }
 
@@ -114,9 +115,9 @@ ustring RunBleSession(const ustring& device, Reporter& reporter)
     Print(Format(IDS_BLE_MANUFACTURER, Widen(std::string(maker.begin(), maker.end())).c_str()));
     const std::vector<unsigned char> location = ReadValue(gatt, channel, 0x180D, 0x2A38);
     if (!location.empty())
-        Print(Format(IDS_BLE_LOCATION, location[0] == 1 ? Text(IDS_BLE_LOCATION_CHEST).c_str()
-                                                         : Format(IDS_BLE_LOCATION_OTHER,
-                                                                  Count(location[0]).c_str()).c_str()));
+        Print(Format(IDS_BLE_LOCATION,
+                     location[0] == 1 ? Text(IDS_BLE_LOCATION_CHEST).c_str()
+                                      : Format(IDS_BLE_LOCATION_OTHER, Count(location[0]).c_str()).c_str()));
     Print(Text(IDS_BLE_WRITE_ONLY));
     try
     {

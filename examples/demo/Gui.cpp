@@ -60,10 +60,10 @@ void Reporter::Report(const CStdException& e, const wchar_t* file, unsigned int 
     const CStdException::CExInfo info(e);
     ustring message = info.GetErrorMessage();
     message.trim_right(std::vector<wchar_t>{L'\r', L'\n'}); // system texts end with a line break
-    std::fwprintf(stdout, L"  error %ls from %ls: %ls\n", info.GetErrorCodeStr().c_str(), info.GetSource().c_str(),
-                  message.c_str());
-    std::fwprintf(stdout, L"    call %ls, file %ls, line %u (caught in %ls, line %u)\n", info.GetFunction().c_str(),
-                  info.GetFileName().c_str(), info.GetLine(), file, line);
+    std::fwprintf(stdout, L"  error %ls from %ls: %ls\n", info.GetErrorCodeStr().c_str(),
+                  info.GetSource().c_str(), message.c_str());
+    std::fwprintf(stdout, L"    call %ls, file %ls, line %u (caught in %ls, line %u)\n",
+                  info.GetFunction().c_str(), info.GetFileName().c_str(), info.GetLine(), file, line);
     std::fflush(stdout);
 }
 

@@ -30,7 +30,8 @@ public:
     // error stream, or the library's report dialog. `details` also opens the dialog's details (the
     // hidden Info button is revealed by two clicks on its place, then pressed), so that whoever watches
     // sees the whole report once.
-    void Report(const ostrand::CStdException& e, const wchar_t* file, unsigned int line, bool details = false);
+    void Report(const ostrand::CStdException& e, const wchar_t* file, unsigned int line,
+                bool details = false);
 
     // Runs `work` while the user waits: in a CTipDlg with Cancel (GUI; the work runs on the dialog's
     // worker thread) or as a CAPC (console; Ctrl+C cancels). `work` gets the event that cancels it and

@@ -65,8 +65,8 @@ struct Options
 // The command line through CCommandLineParser: names are case-insensitive and "--name value" pairs.
 bool ParseOptions(const CCommandLineParser& parser, Options& options)
 {
-    static const std::set<ustring, LessStrNotCaseSensitiveW> known = {L"port", L"tcp", L"ble", L"gui",
-                                                                       L"screenshots", L"lang"};
+    static const std::set<ustring, LessStrNotCaseSensitiveW> known = {L"port", L"tcp",         L"ble",
+                                                                      L"gui",  L"screenshots", L"lang"};
     for (const auto& argument : parser.GetAllCommandLineArguments())
         if (known.count(argument.first) == 0)
             return false;
@@ -163,8 +163,8 @@ void RecordSession(const CSystemTime& startUtc)
         try
         {
             lastUtc = CSystemTime(static_cast<WORD>(year), static_cast<WORD>(month), static_cast<WORD>(day),
-                                  static_cast<WORD>(hour), static_cast<WORD>(minute), static_cast<WORD>(second),
-                                  static_cast<WORD>(milliseconds));
+                                  static_cast<WORD>(hour), static_cast<WORD>(minute),
+                                  static_cast<WORD>(second), static_cast<WORD>(milliseconds));
         }
         catch (const CStdException&)
         {
@@ -264,7 +264,8 @@ ustring RunInstrumentSession(Link& link, Reporter& reporter)
         Print(Text(IDS_NO_LOG));
     logs.LogText(link.Channel(), true, Text(IDS_LOG_SESSION).c_str(), link.Name().c_str());
 
-    const char* const commands[] = {"*IDN?", "CONF:RATE 10", "MEAS?", "MEAS?", "MEAS?", "FETCH?", "CONF:RATE 500"};
+    const char* const commands[] = {"*IDN?", "CONF:RATE 10", "MEAS?",        "MEAS?",
+                                    "MEAS?", "FETCH?",       "CONF:RATE 500"};
     for (const char* command : commands)
     {
         Print(L"> " + Widen(command));
@@ -321,7 +322,8 @@ int Run(const Options& options, const Beside& beside, Reporter& reporter)
     ustring prefix, name;
     if (options.ble)
     {
-        const ustring device = options.bleDevice.empty() ? beside.File(L"ble-heart-rate.txt") : options.bleDevice;
+        const ustring device =
+            options.bleDevice.empty() ? beside.File(L"ble-heart-rate.txt") : options.bleDevice;
         name = device;
         prefix = RunBleSession(device, reporter);
     }

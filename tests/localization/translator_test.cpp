@@ -308,6 +308,19 @@ TEST_F(TranslatorTest, GatherCollectsEveryTextOfTheModuleAndTheToolGivesTheSameT
     EXPECT_EQ(loctest::ReadBytes(template_), loctest::ReadBytes(fromTool));
     EXPECT_EQ(loctest::ReadBytes(kept), loctest::ReadBytes(keptByTool));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(fromMissing.c_str()));
+
+    // A relative module name means the file in the current folder, although the tool's own folder holds
+    // a library of the same name (the loader alone would search the tool's folder first).
+    const std::wstring copy = folder / L"ostrand.dll", fromRelative = folder / L"relative.lng";
+    ASSERT_TRUE(::CopyFileW(m_modulePath.c_str(), copy.c_str(), TRUE));
+    wchar_t previous[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(::SetCurrentDirectoryW(folder.path().c_str()));
+    testsupport::ChildProcess relative;
+    const bool started = relative.Start({tool, L"ostrand.dll", fromRelative});
+    ::SetCurrentDirectoryW(previous);
+    ASSERT_TRUE(started && relative.Wait(60000));
+    EXPECT_EQ(loctest::ReadBytes(template_), loctest::ReadBytes(fromRelative));
 }
 
 TEST(PhoenixSingletonTest, IsMadeAgainAfterItsDestruction)

@@ -8,6 +8,7 @@
 #include <ostrand/localization/Translator.h>
 
 #include <cstdio>
+#include <string>
 
 #include "internal/unique_any.h"
 
@@ -27,6 +28,26 @@ public:
     }
 };
 
+// MODULE as a full path. The loader searches a bare or relative name in the tool's own folder before the
+// current one, so "ostrand-gather ostrand.dll ..." would read the library beside the tool instead of the
+// file the user named.
+std::wstring FullPath(const wchar_t* path)
+{
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;)
+    {
+        const DWORD n = ::GetFullPathNameW(path, static_cast<DWORD>(full.size()), &full[0], NULL);
+        if (n == 0)
+            return path;
+        if (n < full.size())
+        {
+            full.resize(n);
+            return full;
+        }
+        full.resize(n);
+    }
+}
+
 int Run(int argc, wchar_t** argv)
 {
     if (argc < 3 || argc > 4)
@@ -40,7 +61,8 @@ int Run(int argc, wchar_t** argv)
         std::fprintf(stderr, "ostrand-gather: %ls not found\n", argv[3]);
         return 1;
     }
-    ostrand::detail::unique_hmodule module(::LoadLibraryExW(argv[1], NULL, LOAD_LIBRARY_AS_DATAFILE));
+    ostrand::detail::unique_hmodule module(
+        ::LoadLibraryExW(FullPath(argv[1]).c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE));
     if (!module)
     {
         std::fprintf(stderr, "ostrand-gather: cannot load %ls (error %lu)\n", argv[1], ::GetLastError());
