@@ -42,3 +42,5 @@
 #include <ostrand/ui/Wnd.h>
 #include <ostrand/ui/Dialog.h>
 #include <ostrand/ui/CompatibleDC.h>
+#include <ostrand/ui/CaptionCtrl.h>
+#include <ostrand/ui/TipDlg.h>

@@ -16,15 +16,25 @@ class ChildProcess
 {
 public:
     // No argument may hold a '"' or end in '\'. False, with GetLastError set, when CreateProcessW fails.
-    bool Start(std::initializer_list<std::wstring> arguments)
+    // `standardError`, when given, becomes the child's standard error (an inheritable handle, such as
+    // the write end of a pipe); the other two standard handles stay the parent's.
+    bool Start(std::initializer_list<std::wstring> arguments, HANDLE standardError = NULL)
     {
         std::wstring command;
         for (const std::wstring& argument : arguments)
             command += (command.empty() ? L"\"" : L" \"") + argument + L"\"";
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
+        if (standardError != NULL)
+        {
+            startup.dwFlags = STARTF_USESTDHANDLES;
+            startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+            startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+            startup.hStdError = standardError;
+        }
         PROCESS_INFORMATION process = {};
-        if (!::CreateProcessW(NULL, &command[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process))
+        if (!::CreateProcessW(NULL, &command[0], NULL, NULL, standardError != NULL, 0, NULL, NULL, &startup,
+                              &process))
             return false;
         ::CloseHandle(process.hThread);
         m_process.reset(process.hProcess);

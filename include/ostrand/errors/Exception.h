@@ -8,6 +8,11 @@
 // and the code. Catch CStdException& and keep a copy with Clone(); Throw() raises the copy again with
 // its own dynamic type, on any thread.
 //
+// Reports: ReportError shows an exception (or a kept CExInfo) in the library's modal report dialog,
+// translated, with the buttons and the icon of a MessageBox type, and returns the chosen button like
+// MessageBox; it must run on a thread that can pump window messages. ReportErrorConsole writes the same
+// description in red to the standard error stream. Every exception class reports through these.
+//
 // Exceptions and CExInfo records are immutable values without locks and may be handed between
 // threads. SetAppName/GetAppName are not synchronised: set the name before threads report errors.
 #pragma once
@@ -76,6 +81,26 @@ public:
     static ustring GetAppName();
     // A null name clears it.
     static void SetAppName(const wchar_t* name);
+
+    // Shows `info` in the report dialog owned by `parent` (none, or an invalid handle: centred on the
+    // screen). `type` holds a MessageBox button type in bits 0-3 (MB_OK ... MB_RETRYCANCEL; larger values
+    // show OK alone) and an icon in bits 4-7 (MB_ICONERROR, MB_ICONWARNING, MB_ICONQUESTION, any other
+    // value the information icon); other bits are ignored. `fileName2` and `line2` are an optional second
+    // location (where the exception was caught, for instance) shown with the details. Returns the button
+    // chosen (IDOK ... IDNO), IDCANCEL for Esc or the caption's close button where the type allows
+    // cancelling, or -1 when the dialog cannot be created.
+    static INT_PTR ReportError(const CExInfo& info, HWND parent, UINT type, const wchar_t* fileName2 = NULL,
+                               UINT line2 = 0);
+    // Writes `info` in red to the standard error stream: a header line, the message, then the error code,
+    // source, function, file name and line, and the second location when given, one labelled line each.
+    // A process without a standard error stream loses the text silently.
+    static void ReportErrorConsole(const CExInfo& info, const wchar_t* fileName2 = NULL, UINT line2 = 0);
+
+    // ReportError(CExInfo(*this), ...).
+    virtual INT_PTR ReportError(HWND parent, UINT type, const wchar_t* fileName2 = NULL,
+                                UINT line2 = 0) const;
+    // ReportErrorConsole(CExInfo(*this), ...).
+    virtual void ReportErrorConsole(const wchar_t* fileName2 = NULL, UINT line2 = 0) const;
 
 private:
     unsigned int m_nLine;
