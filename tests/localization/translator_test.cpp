@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -321,6 +322,23 @@ TEST_F(TranslatorTest, GatherCollectsEveryTextOfTheModuleAndTheToolGivesTheSameT
     ::SetCurrentDirectoryW(previous);
     ASSERT_TRUE(started && relative.Wait(60000));
     EXPECT_EQ(loctest::ReadBytes(template_), loctest::ReadBytes(fromRelative));
+
+    // The library's dialogs hold icon controls, whose window text is U+FFFF and the icon's number: Gather
+    // collects it, the tool leaves it out of the template.
+    const std::wstring library = loctest::ExecutableFolder() + L"\\ostrand.dll",
+                       fromLibrary = folder / L"lib.lng";
+    HMODULE module = ::LoadLibraryExW(library.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
+    Table all;
+    all.Gather(module);
+    ::FreeLibrary(module);
+    auto reference = [](const auto& entry) { return !entry.first.empty() && entry.first[0] == 0xFFFF; };
+    EXPECT_TRUE(std::any_of(all.m_mapTable.begin(), all.m_mapTable.end(), reference));
+    testsupport::ChildProcess ofLibrary;
+    ASSERT_TRUE(ofLibrary.Start({tool, library, fromLibrary}) && ofLibrary.Wait(60000));
+    Table fromTemplate;
+    ASSERT_TRUE(fromTemplate.LoadLanguageFile(fromLibrary.c_str()));
+    EXPECT_FALSE(std::any_of(fromTemplate.m_mapTable.begin(), fromTemplate.m_mapTable.end(), reference));
+    EXPECT_EQ(all.m_mapTable.size(), fromTemplate.m_mapTable.size() + 1);
 }
 
 TEST(PhoenixSingletonTest, IsMadeAgainAfterItsDestruction)

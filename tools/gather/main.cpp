@@ -19,6 +19,13 @@ class CTemplate : public ostrand::CTranslator
 {
 public:
     size_t Count() const { return m_mapTable.size(); }
+    // An icon or bitmap control of a dialog template names its image by number; its window text is then
+    // U+FFFF and the number, which is no text a translator could translate.
+    void DropResourceReferences()
+    {
+        for (Table::iterator entry = m_mapTable.begin(); entry != m_mapTable.end();)
+            entry = !entry->first.empty() && entry->first[0] == 0xFFFF ? m_mapTable.erase(entry) : ++entry;
+    }
     size_t Translated() const
     {
         size_t n = 0;
@@ -69,6 +76,7 @@ int Run(int argc, wchar_t** argv)
         return 1;
     }
     table.Gather(module.get());
+    table.DropResourceReferences();
     table.SaveLanguageFile(argv[2]);
     std::printf("%ls: %u texts, %u of them translated\n", argv[2], static_cast<unsigned>(table.Count()),
                 static_cast<unsigned>(table.Translated()));
