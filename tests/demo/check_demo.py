@@ -95,7 +95,7 @@ def main():
         fail("the demo ended with %d" % run.returncode, out, errors)
 
     # Settings from the INI file beside the demo, sessions counted in the registry.
-    if not re.search(r"ostrand-demo\.ini\n", out) or not re.search(r"HKEY_CURRENT_USER\\SOFTWARE\\\S+\\ostrand-demo, ", out):
+    if not re.search(r"ostrand-demo\.ini\b", out) or not re.search(r"HKEY_CURRENT_USER\\SOFTWARE\\\S+\\ostrand-demo, ", out):
         fail("the settings file or the registry key is not shown", out, errors)
     if russian and ("Демонстрация" not in out or "Язык: русский" not in out):
         fail("the transcript is not in Russian", out, errors)
