@@ -159,15 +159,17 @@ private:
     Range m_ranges[4];
 };
 
-// A span centred at `centre` along one axis: cells ceil(left)..floor(right) solid, the cells just
-// outside blended by how far the opposite edge reaches into the cell beside it. `put`/`get` address a
-// cell along the axis.
+// A span centred at `centre` along one axis: cells ceil(left)..floor(right) solid, each cell just
+// outside weighted by one minus its distance to the edge beside it. (Weighting a cell by the opposite
+// edge's distance alone, which is the same for whole widths, makes a line of fractional width swing
+// between too light and too heavy as its centre moves, so it comes out dashed.) A negative width is
+// taken as its size, as the rings take it. `put`/`get` address a cell along the axis.
 template <class Get, class Put>
 void Span(float centre, float width, uint32_t colour, long long limit, Get get, Put put)
 {
     if (!(centre == centre) || !(width == width))
         return;
-    width = std::max(-kMaxExtent, std::min(width, kMaxExtent));
+    width = std::min(std::fabs(width), kMaxExtent);
     const float half = static_cast<float>(width * 0.5);
     const float right = centre + half, left = centre - half;
     const auto clampCell = [limit](double v)
@@ -177,8 +179,16 @@ void Span(float centre, float width, uint32_t colour, long long limit, Get get, 
         put(c, colour);
     const long long L = clampCell(leftCell), R = clampCell(rightCell);
     const uint32_t atR = get(R);
-    const unsigned a = static_cast<unsigned>((rightCell - right) * 255);
-    const unsigned b = static_cast<unsigned>((left - leftCell) * 255);
+    // One minus the edge distance, written as the opposite edge's distance plus a correction that is
+    // exactly 0 for a whole width between fractional edges, so whole widths keep their old weights to
+    // the bit wherever the line lies.
+    const float fix = (1.0f + width) - (rightCell - leftCell);
+    // A sloped line's centre carries rounding that depends on where the line lies; a weight within
+    // that rounding of a whole step of 1/255 counts as the whole step.
+    const auto weight = [](float w)
+    { return static_cast<unsigned>(std::max(0.0f, std::min(w, 1.0f)) * 255 + 1.0f / 1024); };
+    const unsigned a = weight((rightCell - right) + fix);
+    const unsigned b = weight((left - leftCell) + fix);
     put(L, detail::Mix(colour, get(L), a));
     put(R, detail::Mix(colour, atR, b));
 }

@@ -74,7 +74,12 @@ TEST(CAPCTest, TheMaskDecidesWhatReachesTheWindowAndTheQuitIsKept)
                 ::InvalidateRect(window.hwnd, NULL, FALSE);
                 for (UINT m : {UINT(WM_USER + 1), UINT(WM_COMMAND), UINT(WM_USER + 2)})
                     ::PostMessageW(window.hwnd, m, 0, 0);
-                return (!paint || window.WaitFor(WM_PAINT)) && (!user || window.WaitFor(WM_USER + 2));
+                // Posts are removed before a repaint: a paint dispatched after this second request proves
+                // the drain has seen all three. The first paint may have gone before the last post.
+                const int painted = window.count[WM_PAINT];
+                if (paint)
+                    ::InvalidateRect(window.hwnd, NULL, FALSE);
+                return (!paint || window.WaitFor(WM_PAINT, painted)) && (!user || window.WaitFor(WM_USER + 2));
             },
             mask);
         EXPECT_EQ(1u, call.Invoke());

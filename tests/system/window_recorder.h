@@ -54,11 +54,11 @@ struct RecordingWindow
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
     ~RecordingWindow() { ::DestroyWindow(hwnd), Pump(); }
-    bool WaitFor(UINT message) const // at most 5 s
+    bool WaitFor(UINT message, int above = 0) const // at most 5 s
     {
-        for (int i = 0; i < 5000 && count[message] == 0; ++i)
+        for (int i = 0; i < 5000 && count[message] <= above; ++i)
             ::Sleep(1);
-        return count[message] > 0;
+        return count[message] > above;
     }
     // The repaint is done, the queued WM_QUIT kept with its code, nothing of first..last held back.
     void ExpectPaintedQuitKeptAndDropped(bool painted, WPARAM quit, UINT first, UINT last) const

@@ -133,12 +133,17 @@ TEST(CDCExTest, SpansAreSolidInsideAndBlendTheirEdgeCells)
         float centre, width;
         const char* cells;
     } rows[] = {
-        {10.25f, 1, ".........g#s...."},    {5, 1, "....h#h........."},
+        {10.25f, 1, ".........g#s...."},
+        {5, 1, "....h#h........."},
         {10.5f, 3, ".........####..."}, // edges on cell borders: no halo
         {0, 1, "#h.............."},     // the left neighbour lies outside
-        {3, 0, "...#............"},         {4.5f, 2, "...h##h........."},
-        {8.25f, -0.5f, "........h......."}, // left 8.5, right 8: the right cell is read before the left is
-                                            // written
+        {3, 0, "...#............"},
+        {4.5f, 2, "...h##h........."},
+        {8.25f, -0.5f, "........#h......"}, // a negative width counts as its size
+        // A fractional width carries the same ink wherever its centre lies (1 + width cells' worth):
+        // weighting each edge cell by the opposite edge made these 2.5 and 0.5, a dashed line.
+        {10, 0.5f, ".........g#g...."},
+        {10.5f, 0.5f, "..........ss...."},
     };
     for (const Row& r : rows)
         for (bool horizontal : {true, false})
