@@ -104,15 +104,18 @@ const wchar_t* OwnerClass()
     return registered ? L"CaptionTestOwner" : L"";
 }
 
-// A hidden popup owner (client area = window area) that records into `log`. Hidden: under Xvfb without a
-// window manager Wine waits 2 s for every visible top-level window that is destroyed.
+// A popup owner (client area = window area) that records into `log`, hidden unless `style` has
+// WS_VISIBLE (a hidden window has no update region). A visible one is shown without activation: Wine
+// manages activated windows, and hiding a managed window waits 2 s for a window manager Xvfb lacks.
 struct Owner
 {
     Owner(int width, long style, Log* log = nullptr, const wchar_t* title = L"GNSS receiver on COM5")
-        : hwnd(::CreateWindowExW(0, OwnerClass(), title, WS_POPUP | style, 100, 100, width, 120, NULL, NULL,
-                                 ::GetModuleHandleW(NULL), NULL))
+        : hwnd(::CreateWindowExW(0, OwnerClass(), title, WS_POPUP | (style & ~WS_VISIBLE), 100, 100, width,
+                                 120, NULL, NULL, ::GetModuleHandleW(NULL), NULL))
     {
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(log));
+        if (style & WS_VISIBLE)
+            ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     }
     ~Owner() { ::DestroyWindow(hwnd); }
     Owner(const Owner&) = delete;
@@ -245,6 +248,247 @@ TEST(CCaptionCtrlGeometryTest, DefaultHeightAndWindowFollowTheDisplay)
     ::DestroyWindow(owner.hwnd);
     EXPECT_TRUE(caption.GetHwnd() == NULL);
     EXPECT_EQ(0, caption.Destroy());
+}
+
+// ---- Mouse, hit testing and repaints ---------------------------------------------------------------
+
+LPARAM At(const TestCaption& caption, int target)
+{
+    const POINT p = caption.Centre(target);
+    return MAKELPARAM(p.x, p.y);
+}
+
+// The caption's pixels as OnPaint draws them now (the pressed look reads the last message position).
+std::vector<uint32_t> Render(TestCaption& caption, int width)
+{
+    const HDC screen = ::GetDC(NULL);
+    CCompatibleDC surface;
+    const bool made = surface.Create(screen, SIZE{width, caption.GetHeight()});
+    ::ReleaseDC(NULL, screen);
+    if (!made)
+        return {};
+    LRESULT result = 1;
+    caption.OnPaint(surface, result);
+    ::GdiFlush();
+    return std::vector<uint32_t>(surface.GetBits(), surface.GetBits() + width * caption.GetHeight());
+}
+
+std::vector<uint32_t> Region(const std::vector<uint32_t>& pixels, int width, const RECT& r)
+{
+    std::vector<uint32_t> out;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            out.push_back(pixels.at(static_cast<size_t>(y) * width + x));
+    return out;
+}
+
+// Moves the cursor over a target and lets a posted message carry that position to GetMessagePos.
+bool CursorTo(const TestCaption& caption, int target)
+{
+    POINT p = caption.Centre(target);
+    ::ClientToScreen(caption.GetHwnd(), &p);
+    ::SetCursorPos(p.x, p.y);
+    ::PostMessageW(caption.GetHwnd(), WM_NULL, 0, 0);
+    Pump();
+    const DWORD pos = ::GetMessagePos();
+    return static_cast<short>(LOWORD(pos)) == p.x && static_cast<short>(HIWORD(pos)) == p.y;
+}
+
+TEST(CCaptionCtrlMouseTest, SequencesSentAsWindowMessages)
+{
+    struct Step
+    {
+        UINT message;
+        ETarget at;
+    };
+    struct Case
+    {
+        const char* name;
+        unsigned long buttons;
+        long style;
+        unsigned disabled; // IDOK, IDCANCEL, IDHELP or 0
+        std::vector<Step> steps;
+        bool capturedAfterPress;
+        Log expected;
+    };
+    const UINT down = WM_LBUTTONDOWN, up = WM_LBUTTONUP, move = WM_MOUSEMOVE;
+    const Case cases[] = {
+        {"close", 4, 0, 0, {{down, Close}, {up, Close}}, true, {{WM_COMMAND, IDCANCEL}}},
+        {"disabled close", 4, 0, IDCANCEL, {{down, Close}, {up, Close}}, false, {}},
+        {"press close, release maximize", 4, kBoxes, 0, {{down, Close}, {up, Maximize}}, true, {}},
+        {"press OK, release help", 7, 0, 0, {{down, Ok}, {up, Help}}, true, {}},
+        {"maximize", 4, kBoxes, 0, {{down, Maximize}, {up, Maximize}}, true, {{WM_SYSCOMMAND, SC_MAXIMIZE}}},
+        {"restore",
+         4,
+         kBoxes | WS_MAXIMIZE,
+         0,
+         {{down, Maximize}, {up, Maximize}},
+         true,
+         {{WM_SYSCOMMAND, SC_RESTORE}}},
+        {"minimize", 0, kBoxes, 0, {{down, Minimize}, {up, Minimize}}, true, {{WM_SYSCOMMAND, SC_MINIMIZE}}},
+        {"OK", 7, 0, 0, {{down, Ok}, {up, Ok}}, true, {{WM_COMMAND, IDOK}}},
+        {"help", 7, 0, 0, {{down, Help}, {up, Help}}, true, {{kHelpMessage, 0}}},
+        {"disabled OK", 7, 0, IDOK, {{down, Ok}, {up, Ok}}, false, {}},
+        {"disabled help", 7, 0, IDHELP, {{down, Help}, {up, Help}}, false, {}},
+        {"drag off and back",
+         4,
+         0,
+         0,
+         {{down, Close}, {move, Body}, {move, Close}, {up, Close}},
+         true,
+         {{WM_COMMAND, IDCANCEL}}},
+        {"drag off and release", 4, 0, 0, {{down, Close}, {move, Body}, {up, Body}}, true, {}},
+        {"press on the body", 7, kBoxes, 0, {{down, Body}, {up, Body}}, false, {}},
+        {"press on the icon", 4, 0, 0, {{down, Icon}, {up, Icon}}, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Log log;
+        Owner owner(300, c.style, &log);
+        TestCaption caption;
+        ASSERT_EQ(1, caption.Create(owner.hwnd, kCaptionId, kIconId, ::GetModuleHandleW(NULL), c.buttons, 0));
+        if (c.disabled != 0)
+            caption.EnableButton(c.disabled, FALSE);
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            const Step& step = c.steps[i];
+            ::SendMessageW(caption.GetHwnd(), step.message, step.message == up ? 0 : MK_LBUTTON,
+                           At(caption, step.at));
+            if (i == 0)
+            {
+                EXPECT_EQ(c.capturedAfterPress, ::GetCapture() == caption.GetHwnd());
+            }
+        }
+        EXPECT_TRUE(::GetCapture() == NULL);
+        EXPECT_EQ(c.expected, log);
+        // The keyboard route of the same commands, through the caption window itself.
+        log.clear();
+        ::SendMessageW(caption.GetHwnd(), WM_COMMAND, IDCANCEL, 0);
+        EXPECT_EQ((Log{{WM_COMMAND, IDCANCEL}}), log);
+    }
+}
+
+TEST(CCaptionCtrlMouseTest, PressedLookFollowsTheCursorWhileTheButtonIsHeld)
+{
+    Log log;
+    Owner owner(300, kBoxes, &log);
+    TestCaption caption;
+    ASSERT_EQ(1, caption.Create(owner.hwnd, kCaptionId, 0, NULL, 7, 0));
+    RECT close = {};
+    caption.Rect(Close, close);
+    ASSERT_TRUE(CursorTo(caption, Close)) << "the message position does not follow SetCursorPos";
+    const std::vector<uint32_t> up = Region(Render(caption, 300), 300, close);
+    ::SendMessageW(caption.GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(caption, Close));
+    const std::vector<uint32_t> pressed = Region(Render(caption, 300), 300, close);
+    EXPECT_NE(up, pressed);
+    ASSERT_TRUE(CursorTo(caption, Body)); // dragged off: the button pops up
+    ::SendMessageW(caption.GetHwnd(), WM_MOUSEMOVE, MK_LBUTTON, At(caption, Body));
+    EXPECT_EQ(up, Region(Render(caption, 300), 300, close));
+    ASSERT_TRUE(CursorTo(caption, Close)); // and back: down again
+    ::SendMessageW(caption.GetHwnd(), WM_MOUSEMOVE, MK_LBUTTON, At(caption, Close));
+    EXPECT_EQ(pressed, Region(Render(caption, 300), 300, close));
+    ::SendMessageW(caption.GetHwnd(), WM_LBUTTONUP, 0, At(caption, Close));
+    EXPECT_EQ(up, Region(Render(caption, 300), 300, close));
+    EXPECT_EQ((Log{{WM_COMMAND, IDCANCEL}}), log);
+}
+
+TEST(CCaptionCtrlMouseTest, HitTestingOfIconButtonsAndBody)
+{
+    Owner owner(300, kBoxes);
+    TestCaption withIcon, plain;
+    ASSERT_EQ(1, withIcon.Create(owner.hwnd, kCaptionId, kIconId, ::GetModuleHandleW(NULL), 7, 0));
+    ASSERT_EQ(1, plain.Create(owner.hwnd, kCaptionId + 1, 0, NULL, 4, 0));
+    withIcon.EnableButton(IDCANCEL, FALSE); // disabled buttons still take their clicks away from the owner
+    struct Row
+    {
+        TestCaption* caption;
+        int target;
+        LRESULT expected;
+    };
+    const Row rows[] = {
+        {&withIcon, Icon, HTCLIENT},      {&withIcon, Close, HTCLIENT},  {&withIcon, Maximize, HTCLIENT},
+        {&withIcon, Minimize, HTCLIENT},  {&withIcon, Ok, HTCLIENT},     {&withIcon, Help, HTCLIENT},
+        {&withIcon, Body, HTTRANSPARENT}, {&plain, Icon, HTTRANSPARENT}, {&plain, Close, HTCLIENT},
+        {&plain, Maximize, HTCLIENT},     {&plain, Body, HTTRANSPARENT},
+    };
+    for (const Row& row : rows)
+    {
+        POINT p = row.caption->Centre(row.target);
+        ::ClientToScreen(row.caption->GetHwnd(), &p);
+        EXPECT_EQ(row.expected, ::SendMessageW(row.caption->GetHwnd(), WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)))
+            << "target " << row.target;
+    }
+    // The inset strip above the close button belongs to the body.
+    POINT corner = {299, 0};
+    ::ClientToScreen(plain.GetHwnd(), &corner);
+    EXPECT_EQ(HTTRANSPARENT,
+              ::SendMessageW(plain.GetHwnd(), WM_NCHITTEST, 0, MAKELPARAM(corner.x, corner.y)));
+}
+
+TEST(CCaptionCtrlMouseTest, EnablingRepaintsOnlyOnChange)
+{
+    Owner owner(300, WS_VISIBLE);
+    TestCaption caption;
+    ASSERT_EQ(1, caption.Create(owner.hwnd, kCaptionId, 0, NULL, 7, 0));
+    const HWND h = caption.GetHwnd();
+    const auto invalidated = [h] { return ::GetUpdateRect(h, NULL, FALSE) != FALSE; };
+    RECT close = {}, ok = {}, body = {};
+    caption.Rect(Close, close), caption.Rect(Ok, ok), caption.Rect(Body, body);
+    const std::vector<uint32_t> before = Render(caption, 300);
+    struct Row
+    {
+        unsigned id;
+        int enable;
+        bool repaints;
+    };
+    const Row rows[] = {{IDCANCEL, TRUE, false},  {3, FALSE, false}, {IDCANCEL, FALSE, true},
+                        {IDCANCEL, FALSE, false}, {IDOK, 0, true},   {IDHELP, 5, false}};
+    for (const Row& row : rows)
+    {
+        ::ValidateRect(h, NULL);
+        EXPECT_TRUE(caption.EnableButton(row.id, row.enable));
+        EXPECT_EQ(row.repaints, invalidated()) << row.id << " " << row.enable;
+    }
+    EXPECT_FALSE(caption.IsButtonEnabled(IDCANCEL));
+    EXPECT_FALSE(caption.IsButtonEnabled(IDOK));
+    EXPECT_TRUE(caption.IsButtonEnabled(IDHELP));
+    EXPECT_FALSE(caption.IsButtonEnabled(3));
+    const std::vector<uint32_t> disabled = Render(caption, 300);
+    EXPECT_NE(Region(before, 300, close), Region(disabled, 300, close));
+    EXPECT_NE(Region(before, 300, ok), Region(disabled, 300, ok));
+    for (bool active : {true, false})
+    {
+        ::ValidateRect(h, NULL);
+        caption.EnableCaption(active);
+        EXPECT_TRUE(invalidated()); // always, even unchanged
+        EXPECT_EQ(active, caption.IsCaptionEnabled());
+    }
+    EXPECT_NE(Region(disabled, 300, body), Region(Render(caption, 300), 300, body));
+    ::SendMessageW(h, WM_COMMAND, IDOK, 0); // the window still routes it: ForwardToCaption is the guard
+}
+
+// The glue a host calls first from its window or dialog procedure.
+TEST(CCaptionCtrlMouseTest, ForwardToCaptionSwallowsCommandsOfDisabledButtonsOnly)
+{
+    Owner owner(300, 0), other(300, 0);
+    TestCaption caption;
+    LRESULT result = 7;
+    EXPECT_FALSE(ForwardToCaption(caption, owner.hwnd, WM_COMMAND, IDCANCEL, 0, result)); // not created
+    ASSERT_EQ(1, caption.Create(owner.hwnd, kCaptionId, 0, NULL, 7, 0));
+    caption.EnableButton(IDCANCEL, FALSE);
+    EXPECT_TRUE(ForwardToCaption(caption, owner.hwnd, WM_COMMAND, IDCANCEL, 0, result));
+    EXPECT_EQ(0, result);
+    EXPECT_FALSE(ForwardToCaption(caption, other.hwnd, WM_COMMAND, IDCANCEL, 0, result));
+    EXPECT_FALSE(ForwardToCaption(caption, owner.hwnd, WM_COMMAND, IDOK, 0, result));
+    EXPECT_FALSE(ForwardToCaption(caption, owner.hwnd, WM_SIZE, 0, MAKELPARAM(220, 90), result));
+    RECT r = {};
+    ::GetWindowRect(caption.GetHwnd(), &r);
+    EXPECT_EQ(220, r.right - r.left);
+    EXPECT_FALSE(ForwardToCaption(caption, owner.hwnd, WM_ACTIVATE, WA_INACTIVE, 0, result));
+    EXPECT_FALSE(caption.IsCaptionEnabled());
+    EXPECT_FALSE(ForwardToCaption(caption, owner.hwnd, WM_ACTIVATE, WA_CLICKACTIVE, 0, result));
+    EXPECT_TRUE(caption.IsCaptionEnabled());
 }
 
 } // namespace
