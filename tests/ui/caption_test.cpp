@@ -491,4 +491,42 @@ TEST(CCaptionCtrlMouseTest, ForwardToCaptionSwallowsCommandsOfDisabledButtonsOnl
     EXPECT_TRUE(caption.IsCaptionEnabled());
 }
 
+// ---- Threads --------------------------------------------------------------------------------------
+
+// Every GUI thread's caption windows share one instance map: creating, looking up and destroying them on
+// two threads at once must neither corrupt it nor route a message to another thread's caption.
+TEST(CCaptionCtrlThreadTest, CaptionsOnTwoThreadsCreatedAndDestroyedAtOnce)
+{
+    std::atomic<int> rounds{0}, faults{0};
+    const auto work = [&]
+    {
+        const DWORD end = ::GetTickCount() + 1500;
+        while (static_cast<int>(end - ::GetTickCount()) > 0)
+        {
+            Log log;
+            Owner owner(300, 0, &log);
+            TestCaption captions[3];
+            for (TestCaption& c : captions)
+                faults += c.Create(owner.hwnd, kCaptionId, 0, NULL, 4, 0) != 1;
+            for (TestCaption& c : captions)
+            {
+                POINT p = c.Centre(Close);
+                ::ClientToScreen(c.GetHwnd(), &p);
+                faults += ::SendMessageW(c.GetHwnd(), WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)) != HTCLIENT;
+                ::SendMessageW(c.GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(c, Close));
+                ::SendMessageW(c.GetHwnd(), WM_LBUTTONUP, 0, At(c, Close));
+            }
+            Pump();
+            faults += log != Log(3, Received{WM_COMMAND, IDCANCEL});
+            captions[1].Destroy(); // one by hand, the others with their owner
+            ++rounds;
+        }
+    };
+    std::thread first(work), second(work);
+    first.join();
+    second.join();
+    EXPECT_EQ(0, faults.load());
+    EXPECT_GT(rounds.load(), 20);
+}
+
 } // namespace
