@@ -529,4 +529,177 @@ TEST(CCaptionCtrlThreadTest, CaptionsOnTwoThreadsCreatedAndDestroyedAtOnce)
     EXPECT_GT(rounds.load(), 20);
 }
 
+// ---- Pictures -------------------------------------------------------------------------------------
+
+std::wstring PictureName(const wchar_t* what)
+{
+    return std::wstring(L"caption-") + what + L"-" + std::to_wstring(ScreenDpi()) + L"dpi.png";
+}
+
+// Saves what the screen shows of a window (after it has painted) and checks that something was drawn.
+void SaveScreenOf(HWND hwnd, const wchar_t* what)
+{
+    Pump(200);
+    RECT r = {};
+    ::GetWindowRect(hwnd, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    const HDC screen = ::GetDC(NULL);
+    CCompatibleDC surface;
+    ASSERT_TRUE(surface.Create(screen, SIZE{width, height}));
+    EXPECT_TRUE(::BitBlt(surface, 0, 0, width, height, screen, r.left, r.top, SRCCOPY));
+    ::ReleaseDC(NULL, screen);
+    ::GdiFlush();
+    int differing = 0;
+    for (int x = 0; x < width; ++x)
+        differing += surface.GetPixelBGR(x, 4) != surface.GetPixelBGR(width / 2, height - 4);
+    EXPECT_GT(differing, width / 2); // the caption strip differs from the window's body
+    EXPECT_TRUE(testsupport::WritePng(testsupport::PicturePath(PictureName(what).c_str()), surface.GetBits(),
+                                      width, height, width));
+}
+
+// Caption bars in their states, one under the other: active, inactive, close pressed, OK pressed, disabled
+// buttons, a title too long for the bar, a maximized owner.
+TEST(CCaptionCtrlPictureTest, CaptionBarsInTheirStates)
+{
+    const int width = 380 * ScreenDpi() / 96, gap = 4;
+    const wchar_t* const title = L"GNSS receiver on COM5";
+    const wchar_t* const longTitle =
+        L"GNSS receiver on COM5 - position, velocity and raw measurements at 10 Hz";
+    struct Row
+    {
+        const wchar_t* title;
+        long style;
+        bool active;
+        int pressed; // a button held down under the cursor, or -1
+        bool disabled;
+    };
+    const Row rows[] = {{title, kBoxes, true, -1, false},
+                        {title, kBoxes, false, -1, false},
+                        {title, kBoxes, true, Close, false},
+                        {title, kBoxes, true, Ok, false},
+                        {title, kBoxes, true, -1, true},
+                        {longTitle, kBoxes, true, -1, false},
+                        {title, kBoxes | WS_MAXIMIZE, true, Maximize, false}};
+    std::vector<uint32_t> picture;
+    int height = 0;
+    for (const Row& row : rows)
+    {
+        Owner owner(width, row.style | WS_VISIBLE, nullptr, row.title);
+        TestCaption caption;
+        ASSERT_EQ(1, caption.Create(owner.hwnd, kCaptionId, kIconId, ::GetModuleHandleW(NULL), 7, 0));
+        height = caption.GetHeight();
+        caption.EnableCaption(row.active);
+        if (row.disabled)
+            caption.EnableButton(IDOK, FALSE), caption.EnableButton(IDHELP, FALSE),
+                caption.EnableButton(IDCANCEL, FALSE);
+        if (row.pressed >= 0)
+        {
+            ASSERT_TRUE(CursorTo(caption, row.pressed));
+            ::SendMessageW(caption.GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(caption, row.pressed));
+        }
+        const std::vector<uint32_t> bar = Render(caption, width);
+        ASSERT_EQ(static_cast<size_t>(width * height), bar.size());
+        ::ReleaseCapture();
+        picture.insert(picture.end(), bar.begin(), bar.end());
+        picture.insert(picture.end(), static_cast<size_t>(width * gap), 0xFFFFFF);
+    }
+    // The inactive bar is drawn in other colours than the active one.
+    EXPECT_NE(picture[static_cast<size_t>(width) * (height / 2) + width / 2],
+              picture[static_cast<size_t>(width) * (height + gap + height / 2) + width / 2]);
+    const int rowsHeight = static_cast<int>(picture.size()) / width;
+    EXPECT_TRUE(testsupport::WritePng(testsupport::PicturePath(PictureName(L"bars").c_str()), picture.data(),
+                                      width, rowsHeight, width));
+}
+
+// A dialog without a system caption that hosts the caption bar as its first child.
+struct CaptionDialog : CDialog
+{
+    CaptionDialog() : CDialog(::GetModuleHandleW(NULL), kDialogId, NULL) {}
+    bool OnInitDialog() override
+    {
+        const bool result = CDialog::OnInitDialog();
+        m_caption.Create(m_hWnd, kCaptionId, kIconId, ::GetModuleHandleW(NULL), 4 | 1, 0);
+        return result;
+    }
+    bool OnDialogProc(HWND hwnd, unsigned int message, WPARAM wParam, LPARAM lParam) override
+    {
+        LRESULT result = 0;
+        return ForwardToCaption(m_caption, hwnd, message, wParam, lParam, result);
+    }
+    TestCaption m_caption;
+};
+
+TEST(CCaptionCtrlPictureTest, DialogWithAChildCaption)
+{
+    CaptionDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    const HWND h = dialog.GetSafeHwnd();
+    ::SetWindowPos(h, HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    ASSERT_TRUE(dialog.m_caption.GetHwnd() != NULL);
+    SaveScreenOf(h, L"dialog");
+    ::DestroyWindow(h);
+}
+
+// A window whose own procedure keeps a caption strip in its non-client area and lets the caption paint
+// it. It has a dialog frame instead of the system caption: Wine leaves the frame of a window with a
+// system caption to the window manager, and Xvfb has none, so such a frame is never on the screen.
+struct NCCaption : CCaptionCtrlNC
+{
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = reinterpret_cast<NCCaption*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        LRESULT result = 0;
+        if (self != nullptr && self->GetParent() == hwnd)
+        {
+            if (message == WM_NCCALCSIZE) // the strip above the client area holds the caption
+            {
+                result = ::DefWindowProcW(hwnd, message, wParam, lParam);
+                reinterpret_cast<RECT*>(lParam)->top += self->GetHeight();
+                return result;
+            }
+            POINT p = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            if ((message == WM_NCPAINT && self->OnNcPaint(hwnd, result)) ||
+                (message == WM_NCACTIVATE && self->OnNcActivate(hwnd, wParam, lParam, result)) ||
+                (message == WM_NCHITTEST && self->OnNcHitTest(p, result)))
+                return result;
+        }
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+};
+
+TEST(CCaptionCtrlPictureTest, WindowWithTheNonClientCaption)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = NCCaption::Proc;
+    wc.hInstance = ::GetModuleHandleW(NULL);
+    wc.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+    wc.lpszClassName = L"CaptionTestNC";
+    ::RegisterClassW(&wc);
+    const int scale = ScreenDpi();
+    const HWND h =
+        ::CreateWindowExW(0, L"CaptionTestNC", L"Receiver monitor", WS_POPUP | WS_DLGFRAME | kBoxes, 60, 60,
+                          360 * scale / 96, 140 * scale / 96, NULL, NULL, ::GetModuleHandleW(NULL), NULL);
+    ASSERT_TRUE(h != NULL);
+    NCCaption caption;
+    ASSERT_EQ(1, caption.Create(h, kIconId, ::GetModuleHandleW(NULL), 4, 0));
+    ::SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&caption));
+    ::SetWindowPos(h, NULL, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    ::ShowWindow(h, SW_SHOWNOACTIVATE);
+    caption.Invalidate();
+    // The caption strip answers HTCAPTION; the client area is left to the window.
+    RECT local = {}, window = {};
+    ASSERT_TRUE(caption.GetLocalRect(local));
+    ::GetWindowRect(h, &window);
+    RECT client = {};
+    ::GetClientRect(h, &client);
+    EXPECT_EQ(client.right, local.right - local.left); // the close button is not cut off by the frame
+    const POINT inStrip = {window.left + local.left + 40, window.top + local.top + caption.GetHeight() / 2};
+    EXPECT_EQ(HTCAPTION, ::SendMessageW(h, WM_NCHITTEST, 0, MAKELPARAM(inStrip.x, inStrip.y)));
+    EXPECT_EQ(HTCLIENT,
+              ::SendMessageW(h, WM_NCHITTEST, 0, MAKELPARAM(inStrip.x, inStrip.y + caption.GetHeight() + 5)));
+    SaveScreenOf(h, L"nc");
+    ::SetWindowLongPtrW(h, GWLP_USERDATA, 0);
+    ::DestroyWindow(h);
+}
+
 } // namespace
