@@ -105,8 +105,8 @@ const wchar_t* OwnerClass()
 }
 
 // A popup owner (client area = window area) that records into `log`, hidden unless `style` has
-// WS_VISIBLE (a hidden window has no update region). A visible one is shown without activation: Wine
-// manages activated windows, and hiding a managed window waits 2 s for a window manager Xvfb lacks.
+// WS_VISIBLE (a hidden window has no update region). A visible one is shown without activation: under
+// Wine on Xvfb, hiding a window that was activated took 2 s each time we measured it.
 struct Owner
 {
     Owner(int width, long style, Log* log = nullptr, const wchar_t* title = L"GNSS receiver on COM5")
@@ -641,8 +641,8 @@ TEST(CCaptionCtrlPictureTest, DialogWithAChildCaption)
 }
 
 // A window whose own procedure keeps a caption strip in its non-client area and lets the caption paint
-// it. It has a dialog frame instead of the system caption: Wine leaves the frame of a window with a
-// system caption to the window manager, and Xvfb has none, so such a frame is never on the screen.
+// it. It has a dialog frame instead of the system caption: under Wine on Xvfb the frame of a window
+// with a system caption never reached the screen in our captures.
 struct NCCaption : CCaptionCtrlNC
 {
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
