@@ -1,7 +1,8 @@
 #!/bin/sh
 # The two commands of the project, for a fresh Debian 12 machine (run as root):
 #   ./ostrand.sh demo    builds the library and runs the demo against a simulated instrument
-#                        (add --tcp to talk to it over a loopback socket instead of COM5)
+#                        (options: --tcp over a loopback socket instead of COM5, --ble a simulated
+#                        Bluetooth LE sensor, --gui the dialogs with pictures, --lang ru in Russian)
 #   ./ostrand.sh test    builds everything and runs the whole test suite under Wine
 #   ./ostrand.sh bench   builds and runs the benchmarks under Wine
 # Each installs the Debian packages it needs, configures and builds in ./build.
@@ -36,13 +37,14 @@ configure_and_build() {
 
 case "${1:-}" in
 demo)
-    # ./ostrand.sh demo [--tcp]: the simulated instrument answers on COM5 of the Wine prefix (a
-    # pseudo-terminal), or with --tcp on a loopback port.
+    # ./ostrand.sh demo [--tcp | --ble] [--gui] [--lang ru]: the simulated instrument answers on COM5 of
+    # the Wine prefix (a pseudo-terminal), or with --tcp on a loopback port.
+    shift
     install_packages
     configure_and_build
     "$build/wine-env.sh" setup
     status=0
-    "$top/examples/run-demo.sh" "$build" "${2:-}" || status=$?
+    "$top/examples/run-demo.sh" "$build" "$@" || status=$?
     "$build/wine-env.sh" shutdown
     exit $status
     ;;

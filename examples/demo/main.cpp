@@ -1,295 +1,190 @@
 // ostrand-demo: the typical run of an instrument application.
 //
-//   ostrand-demo.exe [--port COMn | --tcp host:port]
+//   ostrand-demo.exe [--port COMn | --tcp host:port | --ble [device]] [--gui [--screenshots folder]]
+//                    [--lang en|ru]
 //
-// Opens the link to the instrument (a serial port, COM5 by default, or a TCP connection), configures
-// it, logs every transfer into a log file of the channel, sends a few commands, shows an instrument
-// error reply and a failing Win32 call as the library reports them, and prints the start of the log.
+// Reads its settings from ostrand-demo.ini beside the executable (written with the defaults on the first
+// run) and the time of the last session from the registry; opens the link to the instrument (a serial
+// port, or a TCP connection), configures it, logs every transfer into a log file of the channel, sends a
+// few commands, waits for a slow measurement, shows the instrument's error replies and a failing Win32
+// call as the library reports them, and prints the start of the log. With --ble it reads a Bluetooth LE
+// heart-rate sensor instead. Texts come from the demo's string table through the translator: --lang ru
+// (or a Russian user interface) puts the Russian language file beside the executable.
 #include <ostrand/ostrand.h>
 
+#include "Ble.h"
+#include "Gui.h"
+#include "Link.h"
+#include "Text.h"
+
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
+#include <cwchar>
 #include <memory>
+#include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
 using namespace ostrand;
+using namespace demo;
 
 namespace
 {
 
-// How the demo shows an error: every field of its CExInfo.
-void Report(const CStdException& e)
+// The folder of the executable, with its trailing backslash, and the executable's base name.
+struct Beside
 {
-    const CStdException::CExInfo info(e);
-    ustring message = info.GetErrorMessage();
-    message.trim_right(std::vector<wchar_t>{L'\r', L'\n'}); // system texts end with a line break
-    std::wprintf(L"  error %ls from %ls: %ls\n", info.GetErrorCodeStr().c_str(), info.GetSource().c_str(),
-                 message.c_str());
-    std::wprintf(L"    call %ls, file %ls, line %u\n", info.GetFunction().c_str(), info.GetFileName().c_str(),
-                 info.GetLine());
-}
+    ustring folder;
+    ustring name;
 
-ustring Widen(const std::string& s)
-{
-    return ustring::MultiByteToWideChar(s, CP_UTF8, 0);
-}
-
-// One connection to the instrument. Every transfer is reported to the log file server under the
-// channel's handle.
-class Link
-{
-public:
-    virtual ~Link() {}
-    virtual unsigned __int64 Channel() const = 0;
-    virtual ustring Name() const = 0;
-    // The start of the log file's name: the name without characters a file name cannot hold.
-    virtual ustring LogPrefix() const = 0;
-    virtual void Send(const std::string& bytes) = 0;
-    // Whatever has arrived (waits up to about two seconds for the first byte).
-    virtual std::string Receive() = 0;
-    // A configuration call that the link refuses, to show a Win32 failure.
-    virtual void WrongConfiguration() = 0;
-
-    std::string Query(const std::string& command)
+    Beside()
     {
-        Send(command + "\r\n");
-        std::string reply;
-        while (reply.find('\n') == std::string::npos)
-        {
-            const std::string part = Receive();
-            if (part.empty())
-                throw CCommException(__LINE__, L"demo", L"Query", L"no reply", Name().c_str());
-            reply += part;
-        }
-        reply.erase(reply.find_last_not_of("\r\n") + 1);
-        if (!reply.empty() && reply[0] == '{')
-            throw CCommException(__LINE__, L"demo", L"Query", Widen(reply).c_str(), Name().c_str());
-        return reply;
+        ustring path, drive, dir, ext;
+        CFile::GetModuleFileNameW(NULL, path, true);
+        CFile::SplitPath(path.c_str(), drive, dir, name, ext);
+        folder = drive + dir;
     }
+
+    ustring File(const wchar_t* file) const { return folder + file; }
 };
 
-class SerialLink : public Link
+struct Options
 {
-public:
-    explicit SerialLink(const ustring& port) : m_strPort(port), m_Port(port.c_str(), FILE_FLAG_OVERLAPPED)
-    {
-        m_Port.SetupComm(4096, 4096);
-        DCB dcb;
-        m_Port.GetCommState(dcb);
-        dcb.BaudRate = CBR_115200;
-        dcb.ByteSize = 8;
-        dcb.Parity = NOPARITY;
-        dcb.StopBits = ONESTOPBIT;
-        m_Port.SetCommState(dcb);
-        // A read returns at once with what has arrived, possibly nothing; Receive polls. (The Windows
-        // form "wait for the first byte up to a limit", MAXDWORD/MAXDWORD/limit, never ends early under
-        // Wine on a pseudo-terminal.)
-        COMMTIMEOUTS timeouts = {MAXDWORD, 0, 0, 0, 2000};
-        m_Port.SetCommTimeouts(timeouts);
-        m_Port.SetCommMask(EV_RXCHAR);
-    }
-
-    unsigned __int64 Channel() const override
-    {
-        return reinterpret_cast<unsigned __int64>(m_Port.GetHandle());
-    }
-    ustring Name() const override { return m_strPort; }
-    ustring LogPrefix() const override
-    {
-        ustring prefix(m_strPort);
-        prefix.removeForbiddenSymbols(L"\\.:/"); // "\\.\COM12" gives "COM12"
-        return prefix;
-    }
-
-    void Send(const std::string& bytes) override
-    {
-        COverlapped ov;
-        unsigned __int64 n = 0;
-        if (m_Port.Write(bytes.data(), bytes.size(), n, &ov))
-        {
-            CLogFileServer::Ref().LogSentData(Channel(), bytes.data(), static_cast<size_t>(n), true);
-            return;
-        }
-        CLogFileServer::Ref().AddPendingWriteOperation(Channel(), bytes.data(), bytes.size(), &ov);
-        m_Port.GetOverlappedResult(&ov, n, TRUE);
-        CLogFileServer::Ref().CommitPendingOperation(&ov, static_cast<size_t>(n));
-    }
-
-    std::string Receive() override
-    {
-        WaitForData();
-        for (int attempt = 0; attempt < 200; ++attempt)
-        {
-            const std::string part = ReadAvailable();
-            if (!part.empty())
-                return part;
-            ::Sleep(10);
-        }
-        return std::string();
-    }
-
-    void WrongConfiguration() override
-    {
-        DCB dcb;
-        m_Port.GetCommState(dcb);
-        dcb.ByteSize = 3; // no UART has three data bits
-        m_Port.SetCommState(dcb);
-    }
-
-private:
-    std::string ReadAvailable()
-    {
-        char buffer[256];
-        COverlapped ov;
-        unsigned __int64 n = 0;
-        if (m_Port.Read(buffer, sizeof buffer, n, &ov))
-        {
-            if (n > 0)
-                CLogFileServer::Ref().LogReceivedData(Channel(), buffer, static_cast<size_t>(n), true);
-        }
-        else
-        {
-            CLogFileServer::Ref().AddPendingReadOperation(Channel(), buffer, sizeof buffer, &ov);
-            m_Port.GetOverlappedResult(&ov, n, TRUE);
-            CLogFileServer::Ref().CommitPendingOperation(&ov, static_cast<size_t>(n));
-        }
-        return std::string(buffer, static_cast<size_t>(n));
-    }
-
-    // Waits briefly for EV_RXCHAR where the platform reports serial events. Wine on a pseudo-terminal
-    // reports them only for data already queued (and otherwise ends the wait at once), so reading never
-    // depends on this.
-    void WaitForData()
-    {
-        COverlapped ov;
-        unsigned long mask = 0;
-        try
-        {
-            if (m_Port.WaitCommEvent(mask, &ov))
-                return;
-            unsigned __int64 n = 0;
-            if (::WaitForSingleObject(ov.hEvent, 200) != WAIT_OBJECT_0)
-            {
-                m_Port.CancelIo();
-                m_Port.GetOverlappedResult(&ov, n, TRUE);
-                return;
-            }
-            if (m_Port.GetOverlappedResult(&ov, n, FALSE))
-            {
-                // Registered only once it has completed, so no record outlives `ov`.
-                CLogFileServer::Ref().AddPendingWaitOperation(Channel(), &mask, &ov);
-                CLogFileServer::Ref().CommitPendingOperation(&ov, sizeof mask);
-            }
-        }
-        catch (const CWinException&)
-        {
-            // The platform ended the wait without an event; the read below does not need it.
-        }
-    }
-
-    ustring m_strPort;
-    CCommPort m_Port;
+    ustring port; // empty: the INI file's
+    std::string host;
+    unsigned short tcpPort = 0;
+    bool ble = false;
+    ustring bleDevice;
+    GuiOptions gui;
+    ustring language;
 };
 
-class TcpLink : public Link
+// The command line through CCommandLineParser: names are case-insensitive and "--name value" pairs.
+bool ParseOptions(const CCommandLineParser& parser, Options& options)
 {
-public:
-    TcpLink(const std::string& host, unsigned short port)
-        : m_strName(Widen(host + ":" + std::to_string(port)))
+    static const std::set<ustring, LessStrNotCaseSensitiveW> known = {L"port", L"tcp",         L"ble",
+                                                                      L"gui",  L"screenshots", L"lang"};
+    for (const auto& argument : parser.GetAllCommandLineArguments())
+        if (known.count(argument.first) == 0)
+            return false;
+    ustring value;
+    parser.GetCommandLineArgument(L"port", options.port, false);
+    if (parser.GetCommandLineArgument(L"tcp", value, false))
     {
-        m_Socket.Create(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        m_Address = Address(host, port);
-        m_Socket.ConnectLL(&m_Address, sizeof m_Address);
+        const size_t colon = value.rfind(L':');
+        if (colon == ustring::npos)
+            return false;
+        options.host = ustring::WideCharToMultiByte(value.substr(0, colon), CP_UTF8, 0);
+        const __int64 port = ustring::atoi64(value.substr(colon + 1).c_str());
+        if (port <= 0 || port > 65535)
+            return false;
+        options.tcpPort = static_cast<unsigned short>(port);
     }
+    options.ble = parser.GetCommandLineArgument(L"ble", options.bleDevice, true);
+    options.gui.enabled = parser.GetCommandLineArgument(L"gui", value, true);
+    parser.GetCommandLineArgument(L"screenshots", options.gui.screenshots, false);
+    parser.GetCommandLineArgument(L"lang", options.language, false);
+    return (options.tcpPort == 0 || !options.ble) && (options.gui.screenshots.empty() || options.gui.enabled);
+}
 
-    ~TcpLink() override
+// The translator reads xRU.lng beside the executable the first time a text is loaded, so the language is
+// settled before that: --lang, else the user's interface language. The demo keeps its translation in
+// lang\xRU.lng and puts it beside itself for Russian only. False for a language it does not have.
+bool ChooseLanguage(const Beside& beside, ustring language)
+{
+    if (language.empty())
+        language = PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_RUSSIAN ? L"ru" : L"en";
+    const ustring active = beside.File(L"xRU.lng");
+    if (language.compareNoCase(L"ru", ustring::npos) == 0)
+        ::CopyFileW(beside.File(L"lang\\xRU.lng").c_str(), active.c_str(), FALSE);
+    else if (language.compareNoCase(L"en", ustring::npos) == 0)
+        ::DeleteFileW(active.c_str());
+    else
+        return false;
+    return true;
+}
+
+// The settings an instrument application keeps in an INI file beside itself.
+struct Settings
+{
+    ustring port;
+    unsigned long baudRate;
+    CLogFileServer::LogFileDetail detail;
+};
+
+const wchar_t* const kDetailNames[] = {L"none", L"normal", L"full"};
+const unsigned int kDetailTexts[] = {IDS_DETAIL_NONE, IDS_DETAIL_NORMAL, IDS_DETAIL_FULL};
+
+Settings LoadSettings(const Beside& beside)
+{
+    const CIniFile ini(beside.File(ustring(beside.name + L".ini").c_str()).c_str());
+    const bool existed = CFile::FileExists(ini.GetFileName().c_str());
+    if (!existed)
+    {
+        ini.WriteString(L"Instrument", L"Port", L"COM5");
+        ini.WriteInt(L"Instrument", L"BaudRate", 115200);
+        ini.WriteString(L"Log", L"Detail", L"full");
+    }
+    Settings settings;
+    settings.port = ini.GetString(L"Instrument", L"Port", L"COM5");
+    const int baud = ini.GetInt(L"Instrument", L"BaudRate", 115200);
+    settings.baudRate = baud > 0 ? static_cast<unsigned long>(baud) : 115200;
+    const ustring detail = ini.GetString(L"Log", L"Detail", L"full");
+    settings.detail = CLogFileServer::DetailFull;
+    for (int d = CLogFileServer::DetailNone; d <= CLogFileServer::DetailFull; ++d)
+        if (detail.compareNoCase(kDetailNames[d], ustring::npos) == 0)
+            settings.detail = static_cast<CLogFileServer::LogFileDetail>(d);
+
+    Print(Format(existed ? IDS_SETTINGS : IDS_SETTINGS_NEW, ini.GetFileName().c_str()));
+    Print(Format(IDS_SETTINGS_VALUES, settings.port.c_str(), Count(settings.baudRate).c_str(),
+                 Text(kDetailTexts[settings.detail]).c_str()));
+    return settings;
+}
+
+// The number of sessions and the start of the last one (UTC, "yyyy-mm-dd hh:mm:ss.mmm") under the
+// application's default key.
+void RecordSession(const CSystemTime& startUtc)
+{
+    ustring key;
+    if (!RegGetDefaultKeyName(NULL, NULL, NULL, key))
+        return;
+    unsigned long sessions = 0;
+    RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"Sessions", sessions, 0);
+    ustring last;
+    RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"LastSession", last, L"");
+    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, milliseconds = 0;
+    CSystemTime lastUtc;
+    if (std::swscanf(last.c_str(), L"%u-%u-%u %u:%u:%u.%u", &year, &month, &day, &hour, &minute, &second,
+                     &milliseconds) == 7)
     {
         try
         {
-            m_Socket.Shutdown(SD_SEND); // recorded in the channel's log
+            lastUtc = CSystemTime(static_cast<WORD>(year), static_cast<WORD>(month), static_cast<WORD>(day),
+                                  static_cast<WORD>(hour), static_cast<WORD>(minute),
+                                  static_cast<WORD>(second), static_cast<WORD>(milliseconds));
         }
         catch (const CStdException&)
         {
+            // A value edited by hand into no date counts as no last session.
         }
     }
+    ++sessions;
+    if (lastUtc == CSystemTime())
+        Print(Format(IDS_FIRST_SESSION, key.c_str()));
+    else
+        Print(Format(IDS_LAST_SESSION, key.c_str(), Count(sessions).c_str(),
+                     DateTime(lastUtc.UTCToLocal()).c_str(), Duration(startUtc - lastUtc).c_str()));
 
-    unsigned __int64 Channel() const override { return static_cast<SOCKET>(m_Socket); }
-    ustring Name() const override { return m_strName; }
-    ustring LogPrefix() const override
-    {
-        ustring prefix;
-        m_Socket.GetAddressString(reinterpret_cast<const sockaddr*>(&m_Address), sizeof m_Address, true,
-                                  prefix);
-        return prefix;
-    }
-
-    void Send(const std::string& bytes) override
-    {
-        CWSAOverlapped ov;
-        unsigned __int64 n = 0;
-        DWORD flags = 0;
-        if (m_Socket.Send(bytes.data(), bytes.size(), n, 0, &ov))
-        {
-            CLogFileServer::Ref().LogSentData(Channel(), bytes.data(), static_cast<size_t>(n), true);
-            return;
-        }
-        CLogFileServer::Ref().AddPendingWriteOperation(Channel(), bytes.data(), bytes.size(), &ov);
-        m_Socket.GetOverlappedResult(&ov, n, TRUE, flags);
-        CLogFileServer::Ref().CommitPendingOperation(&ov, static_cast<size_t>(n));
-    }
-
-    std::string Receive() override
-    {
-        fd_set r, w, e;
-        FD_ZERO(&r);
-        FD_ZERO(&w);
-        FD_ZERO(&e);
-        FD_SET(static_cast<SOCKET>(m_Socket), &r);
-        if (CWSASocket::Select(r, w, e, 2000) == 0)
-            return std::string();
-        char buffer[256];
-        CWSAOverlapped ov;
-        unsigned __int64 n = 0;
-        DWORD flags = 0;
-        if (m_Socket.Recv(buffer, sizeof buffer, n, flags, &ov))
-        {
-            CLogFileServer::Ref().LogReceivedData(Channel(), buffer, static_cast<size_t>(n), true);
-        }
-        else
-        {
-            CLogFileServer::Ref().AddPendingReadOperation(Channel(), buffer, sizeof buffer, &ov);
-            m_Socket.GetOverlappedResult(&ov, n, TRUE, flags);
-            CLogFileServer::Ref().CommitPendingOperation(&ov, static_cast<size_t>(n));
-        }
-        return std::string(buffer, static_cast<size_t>(n));
-    }
-
-    void WrongConfiguration() override
-    {
-        // Connecting a second socket to a port where nobody listens.
-        CWSASocket other;
-        other.Create(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in nowhere = m_Address;
-        nowhere.sin_port = ::htons(1);
-        other.ConnectLL(&nowhere, sizeof nowhere);
-    }
-
-private:
-    static sockaddr_in Address(const std::string& host, unsigned short port)
-    {
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_port = ::htons(port);
-        if (::inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1)
-            throw CCommException(__LINE__, L"demo", L"inet_pton", L"not an IPv4 address",
-                                 Widen(host).c_str());
-        return a;
-    }
-
-    ustring m_strName;
-    CWSASocket m_Socket;
-    sockaddr_in m_Address;
-};
+    const SYSTEMTIME st = startUtc;
+    ustring stamp = startUtc.Format(LOCALE_INVARIANT, L"%Y-%m-%d %H:%M:%S");
+    ustring fraction;
+    fraction.sprintf(L".%03u", static_cast<unsigned>(st.wMilliseconds));
+    RegWriteValue(HKEY_CURRENT_USER, key.c_str(), L"LastSession", ustring(stamp + fraction).c_str());
+    RegWriteValue(HKEY_CURRENT_USER, key.c_str(), L"Sessions", sessions);
+}
 
 // The newest log file of `prefix` in the documents folder's _Debug folder.
 ustring NewestLogFile(const ustring& prefix)
@@ -328,123 +223,175 @@ void PrintStartOfLog(const ustring& path, size_t maxLines)
         std::string l = text.substr(start, end - start);
         if (!l.empty() && l.back() == '\r')
             l.pop_back();
-        std::wprintf(L"  | %ls\n", Widen(l).c_str());
+        Print(L"  | " + Widen(l));
         start = end + 1;
     }
 }
 
-struct Options
+// A slow measurement: `count` readings in one reply, which the instrument sends after a few seconds.
+struct Acquisition
 {
-    ustring port = L"COM5";
-    std::string host;
-    unsigned short tcpPort = 0;
+    unsigned long count = 0;
+    unsigned __int64 bytes = 0;
+    CSystemTimeSpan took;
+    double mean = 0;
 };
 
-bool ParseOptions(int argc, wchar_t** argv, Options& options)
+Acquisition Acquire(Link& link, unsigned long count, CEvent& cancel)
 {
-    for (int i = 1; i < argc; ++i)
-    {
-        const ustring arg(argv[i]);
-        if (arg == L"--port" && i + 1 < argc)
-            options.port = argv[++i];
-        else if (arg == L"--tcp" && i + 1 < argc)
-        {
-            const std::string value = ustring::WideCharToMultiByte(ustring(argv[++i]), CP_UTF8, 0);
-            const size_t colon = value.rfind(':');
-            if (colon == std::string::npos)
-                return false;
-            options.host = value.substr(0, colon);
-            options.tcpPort = static_cast<unsigned short>(std::stoi(value.substr(colon + 1)));
-        }
-        else
-            return false;
-    }
-    return true;
+    Acquisition result;
+    const unsigned __int64 before = link.BytesReceived();
+    const CSystemTime start(CSystemTime::GetSystemTime());
+    const std::string reply = link.Query("ACQ? " + std::to_string(count), 15000, &cancel);
+    result.took = CSystemTime(CSystemTime::GetSystemTime()) - start;
+    result.bytes = link.BytesReceived() - before;
+    std::vector<ustring> readings;
+    ustring::split(Widen(reply), L",", readings, false);
+    double sum = 0;
+    for (const ustring& reading : readings)
+        sum += wtof(reading.c_str());
+    result.count = static_cast<unsigned long>(readings.size());
+    result.mean = readings.empty() ? 0 : sum / static_cast<double>(readings.size());
+    return result;
 }
 
-int Run(const Options& options)
+// The instrument session over `link`; returns the log file's name prefix.
+ustring RunInstrumentSession(Link& link, Reporter& reporter)
 {
     CLogFileServer& logs = CLogFileServer::Ref();
-    logs.SetDetail(CLogFileServer::DetailFull);
-
-    std::unique_ptr<Link> link;
-    if (options.tcpPort != 0)
-    {
-        std::wprintf(L"Connecting to the instrument at %ls:%u over TCP\n", Widen(options.host).c_str(),
-                     options.tcpPort);
-        link.reset(new TcpLink(options.host, options.tcpPort));
-    }
-    else
-    {
-        std::wprintf(L"Opening %ls at 115200 baud, 8N1\n", options.port.c_str());
-        link.reset(new SerialLink(options.port));
-    }
-    const ustring prefix = link->LogPrefix();
-    if (!logs.CreateLogFile(link->Channel(), prefix.c_str()))
-        std::wprintf(L"  (no log file could be created)\n");
-    logs.LogText(link->Channel(), true, L"Demo session on %s", link->Name().c_str());
+    const ustring prefix = link.LogPrefix();
+    if (!logs.CreateLogFile(link.Channel(), prefix.c_str()))
+        Print(Text(IDS_NO_LOG));
+    logs.LogText(link.Channel(), true, Text(IDS_LOG_SESSION).c_str(), link.Name().c_str());
 
     const char* const commands[] = {"*IDN?", "CONF:RATE 10", "MEAS?",        "MEAS?",
                                     "MEAS?", "FETCH?",       "CONF:RATE 500"};
     for (const char* command : commands)
     {
-        std::wprintf(L"> %hs\n", command);
+        Print(L"> " + Widen(command));
         try
         {
-            std::wprintf(L"< %ls\n", Widen(link->Query(command)).c_str());
+            Print(L"< " + Widen(link.Query(command)));
         }
         catch (const CCommException& e)
         {
-            Report(e);
+            reporter.Report(e, L"demo", __LINE__);
         }
     }
 
-    std::wprintf(L"A configuration the link refuses:\n");
+    const unsigned long count = 2000;
+    Acquisition acquisition;
     try
     {
-        link->WrongConfiguration();
-        std::wprintf(L"  (accepted)\n");
+        reporter.Wait(Format(reporter.IsGui() ? IDS_ACQUIRE_TIP : IDS_ACQUIRE, Count(count).c_str()),
+                      [&](CEvent& cancel) { acquisition = Acquire(link, count, cancel); });
+        Print(Format(IDS_ACQUIRED, Count(acquisition.count).c_str(), Count(acquisition.bytes).c_str(),
+                     Duration(acquisition.took).c_str(), ustring::fcvt(acquisition.mean, 4, false).c_str()));
     }
     catch (const CWinException& e)
     {
-        Report(e);
+        if (e.GetErrorCode() != ERROR_CANCELLED)
+            throw;
+        Print(Text(IDS_ACQUIRE_CANCELLED));
     }
 
-    const unsigned __int64 channel = link->Channel();
-    link.reset(); // a TCP link records its shutdown
-    logs.CloseLogFile(channel);
+    Print(Text(IDS_REFUSED_CONFIGURATION));
+    try
+    {
+        link.WrongConfiguration();
+        Print(Text(IDS_ACCEPTED));
+    }
+    catch (const CWinException& e)
+    {
+        reporter.Report(e, L"demo", __LINE__, true);
+    }
+    Print(Format(IDS_TRAFFIC, Count(link.BytesSent()).c_str(), Count(link.BytesReceived()).c_str()));
+    return prefix;
+}
+
+int Run(const Options& options, const Beside& beside, Reporter& reporter)
+{
+    const CSystemTime startUtc(CSystemTime::GetSystemTime());
+    Print(Format(IDS_TITLE, GetLibraryVersion(), DateTime(startUtc.UTCToLocal()).c_str()));
+    const Settings settings = LoadSettings(beside);
+    RecordSession(startUtc);
+    Print(Text(IDS_LANGUAGE));
+    PrintEmptyLine();
+
+    CLogFileServer::Ref().SetDetail(settings.detail);
+    ustring prefix, name;
+    if (options.ble)
+    {
+        const ustring device =
+            options.bleDevice.empty() ? beside.File(L"ble-heart-rate.txt") : options.bleDevice;
+        name = device;
+        prefix = RunBleSession(device, reporter);
+    }
+    else
+    {
+        std::unique_ptr<Link> link;
+        if (options.tcpPort != 0)
+        {
+            name = Widen(options.host + ":" + std::to_string(options.tcpPort));
+            Print(Format(IDS_CONNECTING_TCP, name.c_str()));
+            link = OpenTcpLink(options.host, options.tcpPort);
+        }
+        else
+        {
+            name = options.port.empty() ? settings.port : options.port;
+            Print(Format(IDS_OPENING_SERIAL, name.c_str(), Count(settings.baudRate).c_str()));
+            link = OpenSerialLink(name, settings.baudRate);
+        }
+        prefix = RunInstrumentSession(*link, reporter);
+        const unsigned __int64 channel = link->Channel();
+        link.reset(); // a TCP link records its shutdown
+        CLogFileServer::Ref().CloseLogFile(channel);
+    }
+    Print(Format(IDS_SESSION_END, name.c_str(),
+                 Duration(CSystemTime(CSystemTime::GetSystemTime()) - startUtc).c_str()));
 
     const ustring path = NewestLogFile(prefix);
     if (path.empty())
         return 1;
-    std::wprintf(L"\nLog file: %ls\n", path.c_str());
+    PrintEmptyLine();
+    Print(Format(IDS_LOG_FILE, path.c_str()));
     PrintStartOfLog(path, 16);
     return 0;
 }
 
 } // namespace
 
-int wmain(int argc, wchar_t** argv)
+int wmain(int argc, wchar_t** argv, wchar_t** envp)
 {
+    (void)argc;
+    // Wide text reaches a console as it is and a pipe or a file as UTF-8.
+    _setmode(_fileno(stdout), _O_U8TEXT);
+    const Beside beside;
+    const CCommandLineParser parser(argv, envp);
     Options options;
-    if (!ParseOptions(argc, argv, options))
+    const bool parsed = ParseOptions(parser, options);
+    if (!ChooseLanguage(beside, options.language) || !parsed)
     {
-        std::fwprintf(stderr, L"usage: ostrand-demo [--port COMn | --tcp host:port]\n");
+        std::fwprintf(stderr, L"%ls\n", Text(IDS_USAGE).c_str());
         return 2;
     }
-    std::wprintf(L"ostrand %ls\n", GetLibraryVersion());
+    CStdException::SetAppName(Text(IDS_APP_NAME).c_str());
+
     WSADATA wsa;
     if (::WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
         return 1;
     int status = 1;
-    try
     {
-        status = Run(options);
-    }
-    catch (const CStdException& e)
-    {
-        std::wprintf(L"The demo stopped:\n");
-        Report(e);
+        Reporter reporter(options.gui);
+        try
+        {
+            status = Run(options, beside, reporter);
+        }
+        catch (const CStdException& e)
+        {
+            Print(Text(IDS_STOPPED));
+            reporter.Report(e, L"demo", __LINE__, true);
+        }
     }
     ::WSACleanup();
     return status;

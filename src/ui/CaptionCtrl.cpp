@@ -724,9 +724,11 @@ int CCaptionCtrlNC::Create(HWND owner, unsigned int iconId, HINSTANCE iconModule
     DestroyIcon();
     if (owner == NULL)
         return 0;
-    RECT window = {};
-    ::GetWindowRect(owner, &window);
-    Bind(owner, iconId, iconModule, buttons, window.right - window.left, height);
+    // The strip lies above the client area and starts at its left edge: as wide as the client area, or
+    // the right end (with the close button) would reach under the right frame and be cut off.
+    RECT client = {};
+    ::GetClientRect(owner, &client);
+    Bind(owner, iconId, iconModule, buttons, client.right - client.left, height);
     return 1;
 }
 

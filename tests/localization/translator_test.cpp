@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -308,6 +309,36 @@ TEST_F(TranslatorTest, GatherCollectsEveryTextOfTheModuleAndTheToolGivesTheSameT
     EXPECT_EQ(loctest::ReadBytes(template_), loctest::ReadBytes(fromTool));
     EXPECT_EQ(loctest::ReadBytes(kept), loctest::ReadBytes(keptByTool));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(fromMissing.c_str()));
+
+    // A relative module name means the file in the current folder, although the tool's own folder holds
+    // a library of the same name (the loader alone would search the tool's folder first).
+    const std::wstring copy = folder / L"ostrand.dll", fromRelative = folder / L"relative.lng";
+    ASSERT_TRUE(::CopyFileW(m_modulePath.c_str(), copy.c_str(), TRUE));
+    wchar_t previous[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(::SetCurrentDirectoryW(folder.path().c_str()));
+    testsupport::ChildProcess relative;
+    const bool started = relative.Start({tool, L"ostrand.dll", fromRelative});
+    ::SetCurrentDirectoryW(previous);
+    ASSERT_TRUE(started && relative.Wait(60000));
+    EXPECT_EQ(loctest::ReadBytes(template_), loctest::ReadBytes(fromRelative));
+
+    // The library's dialogs hold icon controls, whose window text is U+FFFF and the icon's number: Gather
+    // collects it, the tool leaves it out of the template.
+    const std::wstring library = loctest::ExecutableFolder() + L"\\ostrand.dll",
+                       fromLibrary = folder / L"lib.lng";
+    HMODULE module = ::LoadLibraryExW(library.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
+    Table all;
+    all.Gather(module);
+    ::FreeLibrary(module);
+    auto reference = [](const auto& entry) { return !entry.first.empty() && entry.first[0] == 0xFFFF; };
+    EXPECT_TRUE(std::any_of(all.m_mapTable.begin(), all.m_mapTable.end(), reference));
+    testsupport::ChildProcess ofLibrary;
+    ASSERT_TRUE(ofLibrary.Start({tool, library, fromLibrary}) && ofLibrary.Wait(60000));
+    Table fromTemplate;
+    ASSERT_TRUE(fromTemplate.LoadLanguageFile(fromLibrary.c_str()));
+    EXPECT_FALSE(std::any_of(fromTemplate.m_mapTable.begin(), fromTemplate.m_mapTable.end(), reference));
+    EXPECT_EQ(all.m_mapTable.size(), fromTemplate.m_mapTable.size() + 1);
 }
 
 TEST(PhoenixSingletonTest, IsMadeAgainAfterItsDestruction)

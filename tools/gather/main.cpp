@@ -8,6 +8,7 @@
 #include <ostrand/localization/Translator.h>
 
 #include <cstdio>
+#include <string>
 
 #include "internal/unique_any.h"
 
@@ -18,6 +19,13 @@ class CTemplate : public ostrand::CTranslator
 {
 public:
     size_t Count() const { return m_mapTable.size(); }
+    // An icon or bitmap control of a dialog template names its image by number; its window text is then
+    // U+FFFF and the number, which is no text a translator could translate.
+    void DropResourceReferences()
+    {
+        for (Table::iterator entry = m_mapTable.begin(); entry != m_mapTable.end();)
+            entry = !entry->first.empty() && entry->first[0] == 0xFFFF ? m_mapTable.erase(entry) : ++entry;
+    }
     size_t Translated() const
     {
         size_t n = 0;
@@ -26,6 +34,26 @@ public:
         return n;
     }
 };
+
+// MODULE as a full path. The loader searches a bare or relative name in the tool's own folder before the
+// current one, so "ostrand-gather ostrand.dll ..." would read the library beside the tool instead of the
+// file the user named.
+std::wstring FullPath(const wchar_t* path)
+{
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;)
+    {
+        const DWORD n = ::GetFullPathNameW(path, static_cast<DWORD>(full.size()), &full[0], NULL);
+        if (n == 0)
+            return path;
+        if (n < full.size())
+        {
+            full.resize(n);
+            return full;
+        }
+        full.resize(n);
+    }
+}
 
 int Run(int argc, wchar_t** argv)
 {
@@ -40,13 +68,15 @@ int Run(int argc, wchar_t** argv)
         std::fprintf(stderr, "ostrand-gather: %ls not found\n", argv[3]);
         return 1;
     }
-    ostrand::detail::unique_hmodule module(::LoadLibraryExW(argv[1], NULL, LOAD_LIBRARY_AS_DATAFILE));
+    ostrand::detail::unique_hmodule module(
+        ::LoadLibraryExW(FullPath(argv[1]).c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE));
     if (!module)
     {
         std::fprintf(stderr, "ostrand-gather: cannot load %ls (error %lu)\n", argv[1], ::GetLastError());
         return 1;
     }
     table.Gather(module.get());
+    table.DropResourceReferences();
     table.SaveLanguageFile(argv[2]);
     std::printf("%ls: %u texts, %u of them translated\n", argv[2], static_cast<unsigned>(table.Count()),
                 static_cast<unsigned>(table.Translated()));

@@ -199,8 +199,8 @@ public:
     CCaptionCtrlNC();
     ~CCaptionCtrlNC() override;
 
-    // As CCaptionCtrlChild::Create without a window; the width is the owner's window width. 0 for a
-    // null owner, else 1.
+    // As CCaptionCtrlChild::Create without a window; the width is the owner's client width (the strip
+    // lies above the client area). 0 for a null owner, else 1.
     int Create(HWND owner, unsigned int iconId, HINSTANCE iconModule, unsigned long buttons, int height);
     // Destroys the icon; 1.
     int Destroy();
