@@ -98,7 +98,8 @@ int CReportDlgBase::InitialLayout(const std::vector<int>& ids)
     CTranslatorInstance::Ref().XlateWnd(m_hWnd);
     CDialog::OnInitDialog();
 
-    const int captionHeight = 0;
+    m_caption.Create(m_hWnd, IDC_CAPTION_BAR, ReportIconId(m_content.type), LibraryModule(), 4, 0);
+    const int captionHeight = m_caption.GetHwnd() != NULL ? m_caption.GetHeight() : 0;
     RECT window = {};
     ::GetWindowRect(m_hWnd, &window);
     const int above = captionHeight / 2;
@@ -135,7 +136,12 @@ void CReportDlgBase::SizeAndCentre()
 
 bool CReportDlgBase::OnCommonMessage(HWND hwnd, unsigned int message, WPARAM wParam, LPARAM lParam)
 {
-    (void)wParam;
+    LRESULT result = 0;
+    if (ForwardToCaption(m_caption, hwnd, message, wParam, lParam, result))
+    {
+        SetResult(result);
+        return true;
+    }
     switch (message)
     {
     case WM_GETMINMAXINFO:
@@ -153,10 +159,15 @@ bool CReportDlgBase::OnCommonMessage(HWND hwnd, unsigned int message, WPARAM wPa
     }
     case WM_NCHITTEST:
     {
-        return false;
+        RECT caption = {};
+        const POINT p = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        if (m_caption.GetHwnd() == NULL || !::GetWindowRect(m_caption.GetHwnd(), &caption) ||
+            !::PtInRect(&caption, p))
+            return false;
+        SetResult(HTCAPTION);
+        return true;
     }
     default:
-        (void)hwnd;
         return false;
     }
 }
@@ -173,7 +184,11 @@ void CReportDlgBase::Place(HWND control, int dx, int dy, int dw, int dh) const
 
 void CReportDlgBase::PlaceCaption(int cx) const
 {
-    (void)cx;
+    const HWND caption = m_caption.GetHwnd();
+    const auto found = m_mapRects.find(caption);
+    if (caption == NULL || found == m_mapRects.end())
+        return;
+    ::MoveWindow(caption, 0, found->second.top, cx, found->second.bottom - found->second.top, TRUE);
 }
 
 void CReportDlgBase::SetResult(LRESULT result) const
@@ -244,6 +259,10 @@ bool CReportDlg::OnInitDialog()
             first = button;
     }
 
+    // The close button stands for Cancel: greyed where the type cannot be cancelled.
+    if (!IsCancellable(m_content.type))
+        m_caption.EnableButton(IDCANCEL, FALSE);
+
     m_nClicks = 0;
     m_bLayoutReady = true;
     SizeAndCentre();
@@ -269,6 +288,7 @@ bool CReportDlg::OnDialogProc(HWND hwnd, unsigned int message, WPARAM wParam, LP
             OnSize(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
         return false;
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: // the dialog class has CS_DBLCLKS: a quick second press arrives as this
         OnLButtonDown(lParam);
         return true;
     case WM_COMMAND:

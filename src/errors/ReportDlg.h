@@ -9,6 +9,7 @@
 #pragma once
 
 #include <ostrand/text/ustring.h>
+#include <ostrand/ui/CaptionCtrl.h>
 #include <ostrand/ui/Dialog.h>
 
 #include <map>
@@ -64,6 +65,7 @@ protected:
     bool m_bLayoutReady;
     RECT m_rcInitialClient;
     std::map<HWND, RECT> m_mapRects;
+    CCaptionCtrlChild m_caption;
 };
 
 class CReportDlg : public CReportDlgBase
