@@ -7,7 +7,8 @@
 #include <ostrand/math/Matrix.h>
 #include <ostrand/text/ustring.h>
 
-#include "../support/Png.h"
+#include "../support/DialogDriver.h"
+#include "../ui/ui_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,12 @@
 #include <vector>
 
 using namespace ostrand;
+using testsupport::ClassOf;
+using testsupport::Click;
+using testsupport::ClientRectOf;
+using testsupport::Key;
+using testsupport::TextOf;
+using testsupport::WaitGone;
 
 namespace
 {
@@ -88,98 +95,18 @@ public:
 };
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new LanguageEnvironment);
 
-std::wstring TextOf(HWND window)
-{
-    std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<size_t>(::GetWindowTextW(window, &text[0], static_cast<int>(text.size()))));
-    return text;
-}
-
-std::wstring ClassOf(HWND window)
-{
-    wchar_t name[64] = {};
-    ::GetClassNameW(window, name, 64);
-    return name;
-}
-
-RECT ClientRectOf(HWND control)
-{
-    RECT r = {};
-    ::GetWindowRect(control, &r);
-    ::MapWindowPoints(NULL, ::GetParent(control), reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
 // A visible dialog of `thread` whose control 1005 has the class `messageClass`: "Static" in the report,
 // "Edit" in the details.
 HWND FindDialog(DWORD thread, const wchar_t* messageClass, DWORD timeout = 10000)
 {
-    struct Search
-    {
-        const wchar_t* cls;
-        HWND found;
-    } search = {messageClass, NULL};
-    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < timeout; ::Sleep(20))
-    {
-        ::EnumThreadWindows(
-            thread,
-            [](HWND window, LPARAM p) -> BOOL
-            {
-                auto* s = reinterpret_cast<Search*>(p);
-                const HWND message = ::GetDlgItem(window, 1005);
-                if (::IsWindowVisible(window) && ClassOf(window) == L"#32770" && message != NULL &&
-                    ClassOf(message) == s->cls)
-                {
-                    s->found = window;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        if (search.found != NULL)
-            return search.found;
-    }
-    return NULL;
-}
-
-bool WaitGone(HWND window, DWORD timeout = 5000)
-{
-    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < timeout; ::Sleep(10))
-        if (!::IsWindow(window) || !::IsWindowVisible(window))
-            return true;
-    return false;
-}
-
-void Key(WORD vk)
-{
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[1].ki.wVk = vk;
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    ::SendInput(2, input, sizeof(INPUT));
-}
-
-void ClickAt(POINT p)
-{
-    const int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
-    INPUT input[3] = {};
-    for (INPUT& i : input)
-    {
-        i.type = INPUT_MOUSE;
-        i.mi.dx = static_cast<LONG>((p.x * 65535LL + w / 2) / (w - 1));
-        i.mi.dy = static_cast<LONG>((p.y * 65535LL + h / 2) / (h - 1));
-        i.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-    }
-    input[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
-    input[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
-    ::SendInput(3, input, sizeof(INPUT));
-}
-
-void Click(HWND control)
-{
-    RECT r = {};
-    ::GetWindowRect(control, &r);
-    ClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    return testsupport::FindDialog(
+        thread,
+        [messageClass](HWND window)
+        {
+            const HWND message = ::GetDlgItem(window, 1005);
+            return message != NULL && ClassOf(message) == messageClass;
+        },
+        timeout);
 }
 
 struct Button
@@ -575,37 +502,16 @@ TEST(ReportErrorTest, HostileInputStillShowsAndReturns)
 
 namespace
 {
-// The window as it is on the screen, into build/pictures/report/<name>-<dpi>.png.
+// The window as it is on the screen, into build/pictures/report/<name>[-ru]-<dpi>.png.
 void SaveWindow(HWND window, const std::wstring& name)
 {
-    ::RedrawWindow(window, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    ::Sleep(150);
-    RECT r = {};
-    ::GetWindowRect(window, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
     const HDC screen = ::GetDC(NULL);
-    BITMAPINFO bi = {{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0}, {}};
-    void* bits = nullptr;
-    const HDC memory = ::CreateCompatibleDC(screen);
-    const HBITMAP bitmap = ::CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, NULL, 0);
-    const HGDIOBJ old = ::SelectObject(memory, bitmap);
-    ::BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    ::GdiFlush();
     const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    const std::string unixFolder = OSTRAND_PICTURE_DIR;
-    std::wstring folder = L"Z:";
-    for (char c : unixFolder)
-        folder += c == '/' ? L'\\' : static_cast<wchar_t>(c);
-    ::CreateDirectoryW(folder.c_str(), NULL);
-    folder += L"\\report";
-    ::CreateDirectoryW(folder.c_str(), NULL);
-    const std::wstring path =
-        folder + L"\\" + name + (Translated() ? L"-ru-" : L"-") + std::to_wstring(dpi) + L".png";
-    EXPECT_TRUE(testsupport::WritePng(path, static_cast<const uint32_t*>(bits), w, h, w));
-    ::SelectObject(memory, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
     ::ReleaseDC(NULL, screen);
+    const std::wstring folder = testsupport::PicturePath(L"report");
+    ::CreateDirectoryW(folder.c_str(), NULL);
+    EXPECT_TRUE(testsupport::SaveScreenPicture(
+        window, folder + L"\\" + name + (Translated() ? L"-ru-" : L"-") + std::to_wstring(dpi) + L".png"));
 }
 } // namespace
 

@@ -1,0 +1,163 @@
+// The tip dialog in both modes on real windows: the modal wait box answered from a second thread with
+// real input, and the modeless notice, which must be on the screen although nobody pumps messages.
+#include <ostrand/config/Display.h>
+#include <ostrand/ui/TipDlg.h>
+
+#include "DialogDriver.h"
+#include "ui_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+
+using namespace ostrand;
+using namespace testsupport;
+
+namespace
+{
+
+const int kText = 1012, kIcon = 1004;
+
+HWND FindTip(DWORD thread)
+{
+    return FindDialog(thread, [](HWND window) { return ::GetDlgItem(window, kText) != NULL; });
+}
+
+std::wstring PictureOf(const wchar_t* name)
+{
+    const HDC screen = ::GetDC(NULL);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(NULL, screen);
+    return PicturePath((std::wstring(L"tip-") + name + L"-" + std::to_wstring(dpi) + L"dpi.png").c_str());
+}
+
+// Pixels of the text control, as the screen shows it, that are dark enough to be text.
+int InkOfText(HWND dialog)
+{
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = ScreenPixels(dialog, width, height);
+    RECT window = {}, text = {};
+    ::GetWindowRect(dialog, &window);
+    ::GetWindowRect(::GetDlgItem(dialog, kText), &text);
+    int ink = 0;
+    for (int y = std::max(0L, text.top - window.top); y < std::min<long>(height, text.bottom - window.top);
+         ++y)
+        for (int x = std::max(0L, text.left - window.left);
+             x < std::min<long>(width, text.right - window.left); ++x)
+        {
+            const uint32_t p =
+                pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            ink += ((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100;
+        }
+    return ink;
+}
+
+bool IconAlive(HICON icon)
+{
+    ICONINFO info = {};
+    if (!::GetIconInfo(icon, &info))
+        return false;
+    ::DeleteObject(info.hbmColor);
+    ::DeleteObject(info.hbmMask);
+    return true;
+}
+
+unsigned long ReturnAtOnce(void*, void*)
+{
+    return 42;
+}
+
+// Waits for the stop event, then takes a while longer, as a measurement finishing its last step would.
+struct SlowWork
+{
+    std::atomic<HWND> dialog{NULL};
+    DWORD stopWait = WAIT_FAILED;
+    bool dialogAliveWhenReturning = false;
+    std::atomic<bool> returned{false};
+};
+
+unsigned long WaitForStop(void* context, void* stopEvent)
+{
+    SlowWork& work = *static_cast<SlowWork*>(context);
+    work.stopWait = ::WaitForSingleObject(stopEvent, 10000);
+    ::Sleep(300);
+    const HWND dialog = work.dialog;
+    // EndDialog hides the box at once; the window itself goes only after the work has returned.
+    work.dialogAliveWhenReturning = ::IsWindow(dialog) != FALSE;
+    work.returned = true;
+    return 7;
+}
+
+} // namespace
+
+TEST(TipDialogTest, WorkThatReturnsAtOnceEndsTheBoxAndLeavesItsResult)
+{
+    const HICON icon = ::CopyIcon(::LoadIconW(NULL, IDI_WARNING));
+    ASSERT_NE(icon, HICON(NULL));
+    {
+        CTipDlg tip(NULL, L"Reading the calibration table", false, icon, ReturnAtOnce, nullptr);
+        EXPECT_EQ(tip.GetExitCodeThread(), 42u);
+        EXPECT_EQ(tip.GetSafeHwnd(), HWND(NULL));
+    }
+    EXPECT_TRUE(IconAlive(icon)) << "the dialog destroyed the caller's icon";
+    ::DestroyIcon(icon);
+}
+
+TEST(TipDialogTest, CancelSignalsTheStopEventAndTheBoxWaitsForTheWork)
+{
+    SlowWork work;
+    const DWORD thread = ::GetCurrentThreadId();
+    std::thread driver(
+        [&]
+        {
+            const HWND dialog = FindTip(thread);
+            ASSERT_NE(dialog, HWND(NULL)) << "no wait box appeared";
+            work.dialog = dialog;
+            const HWND cancel = ::GetDlgItem(dialog, IDCANCEL);
+            ASSERT_NE(cancel, HWND(NULL));
+            EXPECT_TRUE(::IsWindowEnabled(cancel));
+            EXPECT_EQ(TextOf(cancel), L"Cancel");
+            EXPECT_GT(InkOfText(dialog), 30) << "the message is not painted";
+            EXPECT_TRUE(SaveScreenPicture(dialog, PictureOf(L"wait")));
+            Click(cancel);
+        });
+    CTipDlg tip(NULL, L"Acquiring 2,000 readings from the instrument; this takes a few seconds", false, NULL,
+                WaitForStop, &work);
+    driver.join();
+    EXPECT_TRUE(work.returned);
+    EXPECT_EQ(work.stopWait, DWORD(WAIT_OBJECT_0)) << "Cancel did not signal the stop event";
+    EXPECT_TRUE(work.dialogAliveWhenReturning) << "the box was destroyed before the work returned";
+    EXPECT_EQ(tip.GetExitCodeThread(), 7u);
+}
+
+TEST(TipDialogTest, NoticeIsPaintedWithoutAMessageLoopAndGoesWithTheObject)
+{
+    HWND window = NULL;
+    HICON loaded = NULL;
+    {
+        CTipDlg notice(NULL,
+                       L"Searching for instruments on the serial ports. The first answer ends the search.");
+        window = notice.GetSafeHwnd();
+        ASSERT_TRUE(::IsWindow(window));
+        EXPECT_TRUE(::IsWindowVisible(window));
+        EXPECT_EQ(::GetDlgItem(window, IDCANCEL), HWND(NULL)) << "a notice has no Cancel button";
+        // No message has been dispatched on this thread since the constructor returned.
+        EXPECT_GT(InkOfText(window), 30) << "the message is not painted";
+        EXPECT_TRUE(SaveScreenPicture(window, PictureOf(L"notice")));
+        loaded = reinterpret_cast<HICON>(::SendDlgItemMessageW(window, kIcon, STM_GETIMAGE, IMAGE_ICON, 0));
+        ASSERT_NE(loaded, HICON(NULL));
+        EXPECT_TRUE(IconAlive(loaded));
+        RECT icon = {};
+        ::GetWindowRect(::GetDlgItem(window, kIcon), &icon);
+        EXPECT_EQ(icon.right - icon.left, ostrand::GetSystemMetrics(SM_CXICON));
+    }
+    EXPECT_FALSE(::IsWindow(window));
+    EXPECT_FALSE(IconAlive(loaded)) << "the icon the dialog loaded outlived it";
+
+    // A deferred notice is neither created nor shown.
+    CTipDlg deferred(NULL, L"later", true);
+    EXPECT_EQ(deferred.GetSafeHwnd(), HWND(NULL));
+}
