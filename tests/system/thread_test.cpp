@@ -5,13 +5,20 @@ using threadtests::Thrown;
 
 TEST(CThreadTest, SuspendResumePriorityRightsTerminateAndClose)
 {
-    CEvent never(NULL, TRUE, FALSE);
-    const LPTHREAD_START_ROUTINE waitForEvent = [](void* event)
-    { return ::WaitForSingleObject(event, 10000); };
+    // The thread says it runs its routine before it waits: terminated any earlier, it could still be in its
+    // start-up and hold the loader lock, and the process would hang at exit.
+    CEvent running(NULL, TRUE, FALSE), never(NULL, TRUE, FALSE);
+    HANDLE events[2] = {running.GetHandle(), never.GetHandle()};
+    const LPTHREAD_START_ROUTINE waitForEvent = [](void* p)
+    {
+        HANDLE* e = static_cast<HANDLE*>(p);
+        ::SetEvent(e[0]);
+        return ::WaitForSingleObject(e[1], 10000);
+    };
     CThread t, weak;
     EXPECT_EQ(L"CreateThread 8 Thread", Thrown([&] { t.Create(NULL, 1ull << 60, waitForEvent, NULL, 0); }));
     EXPECT_FALSE(t.IsCreated()); // no stack of 2^60 bytes can be reserved
-    t.Create(NULL, 0, waitForEvent, never.GetHandle(), CREATE_SUSPENDED);
+    t.Create(NULL, 0, waitForEvent, events, CREATE_SUSPENDED);
     EXPECT_NE(0u, t.GetId());
     EXPECT_EQ(THREAD_PRIORITY_NORMAL, t.GetPriority());
     for (int priority : {THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_IDLE})
@@ -34,6 +41,7 @@ TEST(CThreadTest, SuspendResumePriorityRightsTerminateAndClose)
     EXPECT_EQ(L"TerminateThread 5 Thread", Thrown([&] { weak.Terminate(1); }));
     EXPECT_EQ(static_cast<DWORD>(STILL_ACTIVE), weak.GetExitCode()); // the refused calls left it running
 
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(running.GetHandle(), 10000));
     t.Terminate(77);
     EXPECT_TRUE(t.IsCreated());
     EXPECT_EQ(0u, t.GetId());
