@@ -4,6 +4,7 @@
 #include <ostrand/ui/TipDlg.h>
 
 #include "DialogDriver.h"
+#include "ImportHook.h"
 #include "ui_test_util.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,47 @@ unsigned long WaitForStop(void* context, void* stopEvent)
     return 7;
 }
 
+// CreateThread as the library imports it, failing as when the process has no room for another stack.
+HANDLE WINAPI NoThread(SECURITY_ATTRIBUTES*, SIZE_T, LPTHREAD_START_ROUTINE, void*, DWORD, DWORD*)
+{
+    ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return NULL;
+}
+
 } // namespace
+
+TEST(TipDialogTest, WorkerThatCannotStartIsReportedAndTheBoxEnds)
+{
+    const HMODULE library = ::GetModuleHandleW(L"ostrand.dll");
+    ASSERT_NE(library, HMODULE(NULL));
+    ImportHook hook(library, "kernel32.dll", "CreateThread", reinterpret_cast<void*>(&NoThread));
+    ASSERT_TRUE(hook.Installed());
+    std::atomic<bool> workRan{false};
+    std::wstring reported;
+    const DWORD thread = ::GetCurrentThreadId();
+    std::thread driver(
+        [&]
+        {
+            // The failure comes in the library's report dialog, over the wait box.
+            const HWND report =
+                FindDialog(thread, [](HWND window) { return ::GetDlgItem(window, 1005) != NULL; });
+            ASSERT_NE(report, HWND(NULL)) << "the failed start was not reported";
+            reported = TextOf(::GetDlgItem(report, 1005));
+            Key(VK_RETURN);
+        });
+    CTipDlg tip(
+        NULL, L"Waiting for a worker that never starts", false, NULL,
+        [](void* ran, void*) -> unsigned long { return *static_cast<std::atomic<bool>*>(ran) = true, 5; },
+        &workRan);
+    driver.join();
+    EXPECT_FALSE(workRan);
+    EXPECT_EQ(tip.GetExitCodeThread(), 0u);
+    EXPECT_EQ(tip.GetSafeHwnd(), HWND(NULL));
+    wchar_t expected[256] = {};
+    ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL,
+                     ERROR_NOT_ENOUGH_MEMORY, 0, expected, 256, NULL);
+    EXPECT_NE(reported.find(std::wstring(expected).substr(0, 10)), std::wstring::npos) << reported;
+}
 
 TEST(TipDialogTest, WorkThatReturnsAtOnceEndsTheBoxAndLeavesItsResult)
 {
