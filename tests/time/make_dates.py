@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes dates.h: calendar facts for the time tests, computed with Python's datetime.
 
-Run from this folder: python3 make_dates.py > dates.h
+The build runs it (tests/time/CMakeLists.txt) and writes dates.h into the build tree.
 
 Rows of kDates: year, month, day, day of week (0 = Sunday, %w), day of year (0-based), %j, %U, %W.
 datetime ends at year 9999; later years take their values from the year 400*k earlier, because the
