@@ -9,6 +9,7 @@
 #include "internal/ScopedLock.h"
 #include "internal/module.h"
 #include "internal/resource_ids.h"
+#include "localization/PhoenixSingletonImpl.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +23,8 @@ namespace ostrand
 std::map<HWND, CCaptionCtrlChild*> CCaptionCtrlChild::m_mapInstances;
 CCriticalSection CCaptionCtrlChild::m_csInstances;
 
+template class CPhoenixSingleton<CGUIFonts>;
+
 namespace
 {
 
@@ -31,51 +34,9 @@ const int kTitleLength = 256;
 
 // The process-wide fonts of every caption: made on first use, deleted when the library is unloaded and
 // made again if a caption paints after that.
-std::atomic<CGUIFonts*> g_pFonts(nullptr);
-
-void DeleteFonts()
-{
-    delete g_pFonts.exchange(nullptr, std::memory_order_acq_rel);
-}
-
 const CGUIFonts& GuiFonts()
 {
-    if (const CGUIFonts* fonts = g_pFonts.load(std::memory_order_acquire))
-        return *fonts;
-    try
-    {
-        static CMutex creation(NULL, FALSE, NULL);
-        creation.Lock(INFINITE);
-        struct Unlock
-        {
-            CMutex& mutex;
-            ~Unlock()
-            {
-                try
-                {
-                    mutex.Unlock();
-                }
-                catch (...)
-                {
-                }
-            }
-        } unlock{creation};
-        if (g_pFonts.load(std::memory_order_acquire) == nullptr)
-        {
-            std::unique_ptr<CGUIFonts> made(new CGUIFonts);
-            // Registered before the fonts are published: with a full exit list they are not kept at all.
-            if (std::atexit(DeleteFonts) == 0)
-                g_pFonts.store(made.release(), std::memory_order_release);
-        }
-    }
-    catch (...)
-    {
-        // No mutex or no memory: the stand-in below serves.
-    }
-    if (const CGUIFonts* fonts = g_pFonts.load(std::memory_order_acquire))
-        return *fonts;
-    static const CGUIFonts standIn;
-    return standIn;
+    return CPhoenixSingleton<CGUIFonts>::Ref();
 }
 
 // Selects a font into a DC for one scope.

@@ -3,9 +3,9 @@
 //
 // Classes in this file: CPhoenixSingleton.
 //
-// The library instantiates and exports CPhoenixSingleton<CTranslator> and
-// CPhoenixSingleton<CContextHelp>; the members are defined inside the library only, so no other
-// instantiation can be used.
+// The library instantiates and exports CPhoenixSingleton<CTranslator>, CPhoenixSingleton<CContextHelp>
+// and CPhoenixSingleton<CGUIFonts> (the fonts of the caption bars); the members are defined inside the
+// library only, so no other instantiation can be used.
 //
 // Threads: the first Ref() calls are serialised by a mutex; once made, the instance is returned without
 // a lock. The destruction at unload takes no lock and waits for nothing (it runs under the loader
