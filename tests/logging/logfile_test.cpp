@@ -101,11 +101,6 @@ std::wstring Dump(const std::vector<unsigned char>& data, size_t line)
     }
     return text;
 }
-
-std::wstring Wide(const ustring& text)
-{
-    return text;
-}
 } // namespace
 
 // Line lengths short and long: beyond the data the one line keeps its full width up to 4096 positions;
@@ -124,7 +119,7 @@ TEST(CLogFileTest, Bin2TextAtEveryLineLengthAndBin2Hex)
         std::vector<unsigned char> data(r.size);
         for (size_t i = 0; i < r.size; ++i)
             data[i] = static_cast<unsigned char>(i * 37 + 11);
-        EXPECT_TRUE(Dump(data, r.line) == Wide(CLogFile::Bin2Text(data, r.perLine)))
+        EXPECT_TRUE(Dump(data, r.line) == std::wstring(CLogFile::Bin2Text(data, r.perLine)))
             << r.size << " bytes at " << r.perLine;
     }
     std::vector<unsigned char> all(256);
@@ -134,8 +129,8 @@ TEST(CLogFileTest, Bin2TextAtEveryLineLengthAndBin2Hex)
         all[i] = static_cast<unsigned char>(i);
         hex += (i ? L" " : L"") + Dump({all[i]}, 1).substr(1, 2);
     }
-    EXPECT_TRUE(hex == Wide(CLogFile::Bin2Hex(all.data(), all.size())));
-    EXPECT_EQ(L"41 54 0D 0A", Wide(CLogFile::Bin2Hex("AT\r\n", 4)));
+    EXPECT_TRUE(hex == std::wstring(CLogFile::Bin2Hex(all.data(), all.size())));
+    EXPECT_EQ(L"41 54 0D 0A", std::wstring(CLogFile::Bin2Hex("AT\r\n", 4)));
     EXPECT_TRUE(CLogFile::Bin2Hex(all.data(), 0).empty() && CLogFile::Bin2Hex(NULL, 0).empty());
     // A size whose text could not exist is refused before anything is read or written.
     EXPECT_THROW(CLogFile::Bin2Hex(all.data(), kMax / 3 + 1), std::length_error);

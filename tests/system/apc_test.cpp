@@ -1,4 +1,4 @@
-#include "window_recorder.h"
+#include "system_test_util.h"
 
 using namespace ostrand;
 
@@ -19,42 +19,23 @@ TEST(CAPCTest, TestMessageAtTheEdgesOfEachRow)
     const struct
     {
         DWORD mask;
-        UINT message;
-        bool passes;
-    } rows[] = {{QS_KEY, 0xFF, false},
-                {QS_KEY, 0x100, true},
-                {QS_KEY, 0x101, true},
-                {QS_KEY, 0x102, false},
-                {QS_KEY, 0x103, false},
-                {QS_KEY, 0x104, true},
-                {QS_KEY, 0x105, true},
-                {QS_KEY, 0x106, false},
-                {QS_MOUSEMOVE, 0x1FF, false},
-                {QS_MOUSEMOVE, 0x200, true},
-                {QS_MOUSEMOVE, 0x201, false},
-                {QS_MOUSEBUTTON, 0x200, false},
-                {QS_MOUSEBUTTON, 0x201, true},
-                {QS_MOUSEBUTTON, 0x209, true},
-                {QS_MOUSEBUTTON, 0x20A, false},
-                {QS_TIMER, 0x113, true},
-                {QS_TIMER, 0x112, false},
-                {QS_PAINT, 0x0F, true},
-                {QS_PAINT, 0x10, false},
-                {QS_HOTKEY, 0x312, true},
-                {QS_HOTKEY, 0x311, false},
-                {QS_POSTMESSAGE, 0x3FF, false},
-                {QS_POSTMESSAGE, 0x400, true},
-                {QS_POSTMESSAGE, 0x7FFFFFFF, true},
-                {QS_POSTMESSAGE, 0x80000000u, true},
-                {QS_POSTMESSAGE, 0xFFFFFFFFu, true},
-                {QS_POSTMESSAGE, WM_COMMAND, false},
-                {QS_ALLINPUT, WM_COMMAND, false},
-                {QS_ALLINPUT, 0x3FF, false},
-                {0, 0x400, false},
-                {0, 0x0F, false}};
+        std::vector<UINT> passing, failing;
+    } rows[] = {
+        {QS_KEY, {0x100, 0x101, 0x104, 0x105}, {0xFF, 0x102, 0x103, 0x106}},
+        {QS_MOUSEMOVE, {0x200}, {0x1FF, 0x201}},
+        {QS_MOUSEBUTTON, {0x201, 0x209}, {0x200, 0x20A}},
+        {QS_TIMER, {0x113}, {0x112}},
+        {QS_PAINT, {0x0F}, {0x10}},
+        {QS_HOTKEY, {0x312}, {0x311}},
+        {QS_POSTMESSAGE, {0x400, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu}, {0x3FF, WM_COMMAND}},
+        {QS_ALLINPUT, {}, {WM_COMMAND, 0x3FF}},
+        {0, {}, {0x400, 0x0F}},
+    };
     for (const auto& r : rows)
-        EXPECT_EQ(r.passes, Call([]() -> DWORD { return 0; }, r.mask).TestMessage(r.message))
-            << std::hex << r.mask << " " << r.message;
+        for (bool passes : {true, false})
+            for (UINT message : passes ? r.passing : r.failing)
+                EXPECT_EQ(passes, Call([]() -> DWORD { return 0; }, r.mask).TestMessage(message))
+                    << std::hex << r.mask << " " << message;
 }
 
 // The worker posts WM_USER messages and a WM_COMMAND and repaints, with a WM_QUIT already queued.
@@ -79,7 +60,8 @@ TEST(CAPCTest, TheMaskDecidesWhatReachesTheWindowAndTheQuitIsKept)
                 const int painted = window.count[WM_PAINT];
                 if (paint)
                     ::InvalidateRect(window.hwnd, NULL, FALSE);
-                return (!paint || window.WaitFor(WM_PAINT, painted)) && (!user || window.WaitFor(WM_USER + 2));
+                return (!paint || window.WaitFor(WM_PAINT, painted)) &&
+                       (!user || window.WaitFor(WM_USER + 2));
             },
             mask);
         EXPECT_EQ(1u, call.Invoke());

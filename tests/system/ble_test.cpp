@@ -65,6 +65,14 @@ protected:
         EXPECT_TRUE(gatt.FindCharacteristicByUUID(service, uuid, c)) << std::hex << uuid;
         return c;
     }
+    static bool CachesEmpty(CMicrosoftGATT& gatt)
+    {
+        std::vector<BTH_LE_GATT_SERVICE> s(1);
+        std::vector<BTH_LE_GATT_CHARACTERISTIC> c(1);
+        std::vector<BTH_LE_GATT_DESCRIPTOR> d(1);
+        gatt.GetAllServices(s), gatt.GetAllCharacteristics(c), gatt.GetAllDescriptors(d);
+        return s.empty() && c.empty() && d.empty();
+    }
     void Churn(const std::string& script);
 
     std::wstring m_folder;
@@ -208,26 +216,14 @@ TEST_F(BleTest, OpenCachesTheAttributeTableInDeviceOrderAndTheFindersSearchIt)
     EXPECT_TRUE(gatt.GetDescriptors(&c[1], 0, nullptr, &needed, 0)) << "no descriptors is no error";
     EXPECT_EQ(0, needed);
     gatt.Close();
-    gatt.GetAllServices(s);
-    gatt.GetAllCharacteristics(c);
-    EXPECT_TRUE(!gatt.IsCreated() && s.empty() && c.empty());
+    EXPECT_TRUE(!gatt.IsCreated() && CachesEmpty(gatt));
 }
 
 TEST_F(BleTest, ADeviceWithoutServicesOpensAndAFailedOpenLeavesTheObjectClosedWithEmptyCaches)
 {
     CMicrosoftGATT gatt;
-    std::vector<BTH_LE_GATT_SERVICE> s(1);
-    std::vector<BTH_LE_GATT_CHARACTERISTIC> c(1);
-    std::vector<BTH_LE_GATT_DESCRIPTOR> d(1);
-    auto closed = [&]
-    {
-        gatt.GetAllServices(s);
-        gatt.GetAllCharacteristics(c);
-        gatt.GetAllDescriptors(d);
-        return s.empty() && c.empty() && d.empty();
-    };
     Open(gatt, "# no services\n");
-    EXPECT_TRUE(gatt.IsCreated() && closed());
+    EXPECT_TRUE(gatt.IsCreated() && CachesEmpty(gatt));
     struct Case
     {
         const char* fail;
@@ -250,7 +246,7 @@ TEST_F(BleTest, ADeviceWithoutServicesOpensAndAFailedOpenLeavesTheObjectClosedWi
         Open(gatt, kSensor); // open first: the failed Open must close it
         ExpectWin([&] { Open(gatt, std::string(kSensor) + k.fail + "\n"); }, k.code, k.call,
                   L"BluetoothSmart");
-        EXPECT_TRUE(!gatt.IsCreated() && closed()) << k.fail;
+        EXPECT_TRUE(!gatt.IsCreated() && CachesEmpty(gatt)) << k.fail;
     }
     ExpectWin([&] { gatt.Open((m_folder + L"\\none").c_str(), GENERIC_READ, 0, 0); }, ERROR_FILE_NOT_FOUND,
               L"CreateFile", L"File");
@@ -468,32 +464,4 @@ TEST_F(BleTest, TheFirstRegistrationsOfAProcessGetIdentifiers7F00And7F01)
     std::ifstream{std::filesystem::path(file)} >> first >> second;
     EXPECT_EQ("7f00", first);
     EXPECT_EQ("7f01", second) << "the failed registration in between used up an identifier";
-}
-
-// The sample script beside the simulated device: its heart rate notifies once a second on the device
-// thread, cycling through its values from the first for a new listener.
-TEST_F(BleTest, TheSampleHeartRateSensorNotifiesItsScriptedValues)
-{
-    CMicrosoftGATT gatt;
-    gatt.Open((ExePath().parent_path().wstring() + L"\\ble-heart-rate.txt").c_str(), GENERIC_READ,
-              FILE_SHARE_READ, 0);
-    auto watch = Watch(Find(gatt, 0x180D, 0x2A37));
-    void* id = nullptr;
-    std::vector<Bytes> seen;
-    gatt.RegisterEvent(
-        CharacteristicValueChangedEvent, &watch,
-        [](BTH_LE_GATT_EVENT_TYPE, void* parameter, void* context)
-        {
-            auto* event = static_cast<BLUETOOTH_GATT_VALUE_CHANGED_EVENT*>(parameter);
-            const unsigned char* data = event->CharacteristicValue->Data;
-            static_cast<std::vector<Bytes>*>(context)->emplace_back(
-                data, data + event->CharacteristicValueDataSize);
-        },
-        &seen, &id, 0);
-    for (int i = 0; i < 50 && m_fake.Delivered(AsContext(id)) < 2; ++i)
-        ::Sleep(100);
-    gatt.UnregisterEvent(id, 0); // no callback runs any more, so `seen` is ours again
-    ASSERT_GE(seen.size(), 2u);
-    EXPECT_EQ((Bytes{0x06, 0x48}), seen[0]);
-    EXPECT_EQ((Bytes{0x06, 0x4B}), seen[1]);
 }

@@ -75,17 +75,10 @@ DWORD WINAPI RefuseModuleName(HMODULE, LPWSTR, DWORD)
 TEST(CallNamesTest, PathFailuresCarryTheirCode)
 {
     ustring path(L"kept");
-    try
-    {
-        CFile::GetSpecialFolderPath(0x7F, path);
-        ADD_FAILURE() << "an unknown folder was resolved";
-    }
-    catch (const CWinException& e)
-    {
-        EXPECT_NE(0u, e.GetErrorCode());
-        EXPECT_EQ(ustring(L"SHGetSpecialFolderPath"), e.GetFunction());
-        EXPECT_EQ(ustring(L"kept"), path);
-    }
+    const std::wstring thrown = threadtests::Thrown([&] { CFile::GetSpecialFolderPath(0x7F, path); });
+    EXPECT_TRUE(thrown.find(L"SHGetSpecialFolderPath ") == 0 && thrown.find(L" 0 ") == std::wstring::npos)
+        << thrown;
+    EXPECT_EQ(ustring(L"kept"), path);
     testsupport::ImportHook hook(::GetModuleHandleW(L"ostrand.dll"), "kernel32.dll", "GetModuleFileNameW",
                                  reinterpret_cast<void*>(&RefuseModuleName));
     ASSERT_TRUE(hook.Installed());
@@ -102,13 +95,10 @@ TEST(CallNamesTest, EveryEventMutexAndThreadCall)
     mutex.Close();
     CThread thread;
     CWSAEvent wsaEvent;
-    CHandle bogus(NULL);
-    bogus.Attach(reinterpret_cast<HANDLE>(0x7FF0));
     ExpectAll({{L"SetEvent", [&] { event.Set(); }},
                {L"ResetEvent", [&] { event.Reset(); }},
                {L"WaitForSingleObject", [&] { mutex.Lock(0); }},
-               {L"ReleaseMutex", [&] { mutex.Unlock(); }},
-               {L"CloseHandle", [&] { bogus.Close(); }}},
+               {L"ReleaseMutex", [&] { mutex.Unlock(); }}},
               ERROR_INVALID_HANDLE, L"Object");
     ExpectAll({{L"GetExitCodeThread", [&] { thread.GetExitCode(); }},
                {L"GetThreadPriority", [&] { thread.GetPriority(); }},

@@ -42,8 +42,6 @@ TEST(CHandleTest, OwnershipRulesHoldEvenWhenCloseFailsAndNamedEventsAreShared)
     EXPECT_TRUE(IsSignalled(created.GetHandle()));
     ExpectWin([] { CEvent e(SYNCHRONIZE, FALSE, L"ostrand-test-no-such-event"); }, ERROR_FILE_NOT_FOUND,
               L"OpenEventW", L"Object");
-    ExpectWin([&] { created.Close(), created.Set(); }, ERROR_INVALID_HANDLE, L"SetEvent", L"Object");
-    ExpectWin([&] { created.Reset(); }, ERROR_INVALID_HANDLE, L"ResetEvent", L"Object");
 }
 
 TEST(CLockTest, ZeroTimeoutFailsAtOnceWhileAnotherThreadOwnsTheLockWhichRecursesOnTheOwner)
@@ -78,7 +76,6 @@ TEST(CLockTest, ZeroTimeoutFailsAtOnceWhileAnotherThreadOwnsTheLockWhichRecurses
     std::thread([&] { EXPECT_TRUE(mutex.Lock(INFINITE)); }).join(); // ends without Unlock
     EXPECT_TRUE(mutex.Lock(0)) << "an abandoned mutex counts as acquired";
     EXPECT_NO_THROW(mutex.Unlock()) << "Lock reported an abandoned mutex as acquired but it is not ours";
-    ExpectWin([&] { mutex.Close(), mutex.Lock(0); }, ERROR_INVALID_HANDLE, L"WaitForSingleObject", L"Object");
 }
 
 TEST(COverlappedTest, EventsResetAsAskedAndDieWithTheirRecord)
@@ -104,7 +101,6 @@ TEST(COverlappedTest, EventsResetAsAskedAndDieWithTheirRecord)
     CWSAEvent event;
     h = event.GetHandle(), event.Close();
     EXPECT_FALSE(event.IsCreated() || IsOpen(h));
-    ExpectWin([&] { event.Set(); }, ERROR_INVALID_HANDLE, L"SetEvent", L"Object");
     EXPECT_TRUE(event.Attach(kBogus));
     ExpectWin([&] { event.Close(); }, WSA_INVALID_HANDLE, L"WSACloseEvent", L"Object");
     EXPECT_EQ(kBogus, event.Detach()) << "a failing WSACloseEvent lost the handle";

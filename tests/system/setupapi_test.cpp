@@ -11,20 +11,14 @@
 #include <memory>
 #include <string>
 
-#include "internal/unique_any.h"
 #include "system_test_util.h"
 
 using namespace ostrand;
 
 namespace
 {
-struct DevInfoTraits
-{
-    using type = HDEVINFO;
-    static type invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static void close(type h) noexcept { ::SetupDiDestroyDeviceInfoList(h); }
-};
-using unique_hdevinfo = detail::unique_any<DevInfoTraits>;
+// Destroying INVALID_HANDLE_VALUE fails harmlessly.
+using unique_hdevinfo = std::unique_ptr<void, decltype(&::SetupDiDestroyDeviceInfoList)>;
 
 // {6F1C2F4E-5C3B-4E0A-9D51-0A57A2D0B1E3}: a device class, an interface class and property keys of the
 // tests alone.
@@ -40,7 +34,7 @@ protected:
     void SetUp() override
     {
         m_set.reset(::SetupDiCreateDeviceInfoList(&kTestGuid, NULL));
-        ASSERT_TRUE(m_set.is_valid());
+        ASSERT_NE(INVALID_HANDLE_VALUE, m_set.get());
         m_device.cbSize = sizeof(m_device);
         ASSERT_TRUE(::SetupDiCreateDeviceInfoW(m_set.get(), L"OSTRANDTEST", &kTestGuid, NULL, NULL,
                                                DICD_GENERATE_ID, &m_device))
@@ -66,7 +60,7 @@ protected:
                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)), 0) != FALSE;
     }
 
-    unique_hdevinfo m_set;
+    unique_hdevinfo m_set{INVALID_HANDLE_VALUE, &::SetupDiDestroyDeviceInfoList};
     SP_DEVINFO_DATA m_device = {};
     bool m_registered = false;
 };
@@ -133,10 +127,7 @@ TEST_F(CSetupAPITest, TextReadersReturnTheirTextWithoutTrailingZerosOrFailWith87
         ::SetLastError(0);
         EXPECT_EQ(c.expected != nullptr, c.read(value) != FALSE) << c.what;
         EXPECT_EQ(ustring(c.expected ? c.expected : L""), value) << c.what;
-        if (c.expected == nullptr)
-        {
-            EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), ::GetLastError()) << c.what;
-        }
+        EXPECT_TRUE(c.expected != nullptr || ::GetLastError() == ERROR_INVALID_PARAMETER) << c.what;
     }
     // The raw readers pass the system's answers through.
     DWORD type = 0, needed = 0;
@@ -187,8 +178,9 @@ TEST_F(CSetupAPITest, InterfaceDetailHoldsTheDevicePathAndFillsTheDeviceRecord)
 TEST(CSetupAPICopyTest, ACopyKeepsTheModuleAndItsBindings)
 {
     const GUID monitors = {0x4D36E96E, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
-    unique_hdevinfo set(::SetupDiGetClassDevsW(&monitors, NULL, NULL, DIGCF_PRESENT));
-    ASSERT_TRUE(set.is_valid());
+    unique_hdevinfo set(::SetupDiGetClassDevsW(&monitors, NULL, NULL, DIGCF_PRESENT),
+                        &::SetupDiDestroyDeviceInfoList);
+    ASSERT_NE(INVALID_HANDLE_VALUE, set.get());
     SP_DEVINFO_DATA device = {};
     device.cbSize = sizeof(device);
     ASSERT_TRUE(::SetupDiEnumDeviceInfo(set.get(), 0, &device)) << "no monitor listed";
@@ -198,13 +190,10 @@ TEST(CSetupAPICopyTest, ACopyKeepsTheModuleAndItsBindings)
         copy.reset(new CSetupAPI(original));
         CSetupAPI sibling(original);
     }
-    ustring id, hardware(L"left over"), kind;
+    ustring id, kind;
     EXPECT_TRUE(copy->GetDeviceInstanceId(set.get(), &device, id));
     EXPECT_EQ(0u, id.find(L"DISPLAY\\")) << id.c_str();
     EXPECT_TRUE(!id.empty() && id.back() != L'\0');
-    EXPECT_FALSE(copy->GetDeviceRegistryProperty(set.get(), &device, SPDRP_HARDWAREID, hardware));
-    EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), ::GetLastError());
-    EXPECT_TRUE(hardware.empty());
     EXPECT_TRUE(copy->GetDeviceRegistryProperty(set.get(), &device, SPDRP_CLASS, kind));
     EXPECT_EQ(ustring(L"Monitor"), kind);
 

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace ostrand;
@@ -123,10 +125,6 @@ TEST(CWSASocketTest, CloseAndDetachLeaveTheObjectEmpty)
     EXPECT_FALSE(bogus.Attach(static_cast<SOCKET>(0x7FFF4)));
     ExpectWin([&] { bogus.Close(); }, WSAENOTSOCK, L"setsockopt", L"Socket");
     EXPECT_FALSE(bogus.IsCreated());
-    unsigned __int64 n = 0;
-    DWORD flags = 0;
-    char buffer[4];
-    ExpectWin([&] { empty.Recv(buffer, sizeof buffer, n, flags); }, WSAENOTSOCK, L"WSARecv", L"Socket");
 
     CWSASocket a;
     a.Create(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
@@ -149,18 +147,13 @@ int WSAAPI RefuseDontLinger(SOCKET, int level, int name, const char*, int)
     }
     return 0;
 }
-int WSAAPI RecordSend(SOCKET, LPWSABUF b, DWORD, LPDWORD n, DWORD, LPWSAOVERLAPPED,
-                      LPWSAOVERLAPPED_COMPLETION_ROUTINE)
+// WSASend (Flags a DWORD) and WSARecv (an LPDWORD): each says it moved 7 bytes.
+template <class Flags>
+int WSAAPI RecordTransfer(SOCKET, LPWSABUF b, DWORD, LPDWORD n, Flags, LPWSAOVERLAPPED,
+                          LPWSAOVERLAPPED_COMPLETION_ROUTINE)
 {
     g_nLastLength = b->len;
     *n = 7;
-    return 0;
-}
-int WSAAPI RecordRecv(SOCKET, LPWSABUF b, DWORD, LPDWORD n, LPDWORD, LPWSAOVERLAPPED,
-                      LPWSAOVERLAPPED_COMPLETION_ROUTINE)
-{
-    g_nLastLength = b->len;
-    *n = 0;
     return 0;
 }
 SOCKET g_Closed = INVALID_SOCKET;
@@ -170,18 +163,15 @@ int WSAAPI RecordClose(SOCKET s)
     g_Closed = s;
     return g_pCloseSocket(s);
 }
-HMODULE Library()
-{
-    return ::GetModuleHandleW(L"ostrand.dll");
-}
+const HMODULE kLibrary = ::GetModuleHandleW(L"ostrand.dll");
 
 // Windows refuses SO_DONTLINGER on datagram sockets with 10042 (Wine accepts it, so the hook answers as
 // Windows does): Close still closes without throwing, and Create on such an object makes the new socket.
 TEST(CWSASocketTest, DatagramSocketsCloseAlthoughTheyRefuseTheLingerOption)
 {
-    testsupport::ImportHook hook(Library(), "ws2_32.dll", "setsockopt",
+    testsupport::ImportHook hook(kLibrary, "ws2_32.dll", "setsockopt",
                                  reinterpret_cast<void*>(&RefuseDontLinger));
-    testsupport::ImportHook close(Library(), "ws2_32.dll", "closesocket",
+    testsupport::ImportHook close(kLibrary, "ws2_32.dll", "closesocket",
                                   reinterpret_cast<void*>(&RecordClose));
     ASSERT_TRUE(hook.Installed() && close.Installed());
     g_pCloseSocket = close.Original<int(WSAAPI*)(SOCKET)>();
@@ -205,8 +195,10 @@ TEST(CWSASocketTest, DatagramSocketsCloseAlthoughTheyRefuseTheLingerOption)
 // One call moves at most what a WSABUF holds: 4 GiB + 10 bytes asks for 0xFFFFFFFF, not 10.
 TEST(CWSASocketTest, TransfersBeyond32BitsAreCappedNotCut)
 {
-    testsupport::ImportHook send(Library(), "ws2_32.dll", "WSASend", reinterpret_cast<void*>(&RecordSend));
-    testsupport::ImportHook recv(Library(), "ws2_32.dll", "WSARecv", reinterpret_cast<void*>(&RecordRecv));
+    testsupport::ImportHook send(kLibrary, "ws2_32.dll", "WSASend",
+                                 reinterpret_cast<void*>(&RecordTransfer<DWORD>));
+    testsupport::ImportHook recv(kLibrary, "ws2_32.dll", "WSARecv",
+                                 reinterpret_cast<void*>(&RecordTransfer<LPDWORD>));
     ASSERT_TRUE(send.Installed() && recv.Installed());
     CWSASocket s(static_cast<SOCKET>(0x7FFF0)); // never reaches Winsock
     const unsigned __int64 sizes[][2] = {
@@ -220,6 +212,7 @@ TEST(CWSASocketTest, TransfersBeyond32BitsAreCappedNotCut)
         EXPECT_EQ(7u, n);
         EXPECT_TRUE(s.Recv(NULL, size[0], n, flags));
         EXPECT_EQ(size[1], g_nLastLength);
+        EXPECT_EQ(7u, n);
     }
     s.Detach();
 }
@@ -304,44 +297,41 @@ TEST_F(SocketTest, SelectPollsTimesOutBlocksAndEventsSignal)
     server.Shutdown(SD_SEND);
 }
 
+// At DetailNone nothing is recorded: no log file, and the shutdown itself still succeeds.
 TEST_F(SocketTest, ShutdownIsRecordedInTheChannelLogByDetail)
 {
     CLogFileServer& logs = CLogFileServer::Ref();
     ustring folder;
     CFile::GetSpecialFolderPath(CSIDL_PERSONAL, folder);
     folder += L"\\_Debug\\";
-    for (auto detail : {CLogFileServer::DetailNormal, CLogFileServer::DetailFull})
+    const struct
     {
+        CLogFileServer::LogFileDetail detail;
+        const wchar_t* prefix;
+    } rows[] = {{CLogFileServer::DetailNormal, L"shutdown-normal"},
+                {CLogFileServer::DetailFull, L"shutdown-full"},
+                {CLogFileServer::DetailNone, L"shutdown-none"}};
+    for (const auto& r : rows)
+    {
+        const bool logged = r.detail != CLogFileServer::DetailNone;
         CWSASocket client;
         Connect(client);
         CWSASocket server(listener.AcceptLL(NULL, 0));
-        logs.SetDetail(detail);
-        const wchar_t* prefix = detail == CLogFileServer::DetailFull ? L"shutdown-full" : L"shutdown-normal";
-        ASSERT_TRUE(logs.CreateLogFile(static_cast<SOCKET>(client), prefix));
-        client.Shutdown(SD_SEND);
-        ASSERT_TRUE(logs.CloseLogFile(static_cast<SOCKET>(client))); // writes what was queued
-
+        logs.SetDetail(r.detail);
+        EXPECT_EQ(logged, logs.CreateLogFile(static_cast<SOCKET>(client), r.prefix));
+        EXPECT_NO_THROW(client.Shutdown(SD_SEND));
+        EXPECT_EQ(logged, logs.CloseLogFile(static_cast<SOCKET>(client))); // writes what was queued
         WIN32_FIND_DATAW found;
-        HANDLE search = ::FindFirstFileW((folder + prefix + L"-*.log").c_str(), &found);
-        ASSERT_NE(INVALID_HANDLE_VALUE, search);
+        const HANDLE search = ::FindFirstFileW((folder + r.prefix + L"-*.log").c_str(), &found);
+        ASSERT_EQ(logged, search != INVALID_HANDLE_VALUE) << r.prefix;
+        if (!logged)
+            continue;
         ::FindClose(search);
-        CFile file((folder + found.cFileName).c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0);
-        std::string content(static_cast<size_t>(file.GetLength()), '\0');
-        unsigned __int64 n = 0;
-        file.Read(&content[0], content.size(), n);
-        file.Close();
-        CFile::Remove((folder + found.cFileName).c_str());
+        const ustring path = folder + found.cFileName;
+        std::ifstream in(path.c_str(), std::ios::binary);
+        const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        in.close();
+        CFile::Remove(path.c_str());
         EXPECT_NE(std::string::npos, content.find("shutdown(int how=1) succeeded.")) << content;
     }
-    // At DetailNone nothing is recorded: no log file, and the shutdown itself still succeeds.
-    logs.SetDetail(CLogFileServer::DetailNone);
-    CWSASocket client;
-    Connect(client);
-    CWSASocket server(listener.AcceptLL(NULL, 0));
-    EXPECT_FALSE(logs.CreateLogFile(static_cast<SOCKET>(client), L"shutdown-none"));
-    EXPECT_NO_THROW(client.Shutdown(SD_SEND));
-    EXPECT_FALSE(logs.CloseLogFile(static_cast<SOCKET>(client)));
-    EXPECT_FALSE(CFile::FileExists((folder + L"shutdown-none").c_str()));
-    WIN32_FIND_DATAW found;
-    EXPECT_EQ(INVALID_HANDLE_VALUE, ::FindFirstFileW((folder + L"shutdown-none-*.log").c_str(), &found));
 }

@@ -1,4 +1,4 @@
-#include "window_recorder.h"
+#include "system_test_util.h"
 
 using namespace ostrand;
 using threadtests::Thrown;

@@ -70,10 +70,19 @@ public:
                              reinterpret_cast<LPCWSTR>(&Instance), &self);
     }
 
+    // Never destroyed: the process exit cuts the detached device thread off wherever it is, possibly
+    // inside a condition-variable wait, and destroying that condition variable afterwards can wait for
+    // ever.
     static Server& Instance()
     {
-        static Server server;
-        return server;
+        union Immortal
+        {
+            Server server;
+            Immortal() : server() {}
+            ~Immortal() {}
+        };
+        static Immortal holder;
+        return holder.server;
     }
 
     std::mutex m_lock;
