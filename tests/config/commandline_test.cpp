@@ -35,7 +35,7 @@ std::wstring Dump(const CCommandLineParser::map& map)
 
 } // namespace
 
-TEST(CCommandLineParserTest, ParsesParametersAndEnvironment)
+TEST(CCommandLineParserTest, ParsesParametersAndEnvironmentAndLooksUp)
 {
     struct Row
     {
@@ -47,14 +47,11 @@ TEST(CCommandLineParserTest, ParsesParametersAndEnvironment)
         {{L"\\\\srv\\share\\a.b.c", L"-A", L"x", L"-a", L"y"}, {}, L"A=y;|", L"a.b.c"},
         {{L"tool", L"-v", L"/w", L"--verbose", L"-?", L"/help2"}, {}, L"?=;help2=;v=;verbose=;w=;|", L"tool"},
         {{L"tool", L"-", L"x", L"-a=b", L"-file.txt", L"/-x", L"---x"}, {}, L"|", L"tool"},
-        {{L"tool", L"--", L"value", L"-out", L"-5", L"-n", L"-5.0", L"/p", L"C:\\x y", L"-e", L""},
-         {},
-         L"=value;5=;e=;n=-5.0;out=;p=C:\\x y;|",
-         L"tool"},
-        {{L"tool"},
-         {L"PATH=C:\\x=y", L"=C:=C:\\work", L"Path=later", L"EMPTY=", L"novalue"},
-         L"|=C:=C:\\work;EMPTY=;PATH=later;",
-         L"tool"},
+        // clang-format off
+        {{L"tool", L"--", L"value", L"-out", L"-5", L"-n", L"-5.0", L"/p", L"C:\\x y", L"-e", L""}, {},
+         L"=value;5=;e=;n=-5.0;out=;p=C:\\x y;|", L"tool"},
+        {{L"tool"}, {L"PATH=C:\\x=y", L"=C:=C:\\work", L"Path=later", L"EMPTY=", L"novalue"}, L"|=C:=C:\\work;EMPTY=;PATH=later;", L"tool"},
+        // clang-format on
     };
     for (Row& row : rows)
     {
@@ -66,17 +63,14 @@ TEST(CCommandLineParserTest, ParsesParametersAndEnvironment)
     }
     const CCommandLineParser none(NULL, NULL);
     EXPECT_EQ(L"|", Dump(none.GetAllCommandLineArguments()) + L"|" + std::wstring(none.GetExecutableName()));
-}
-
-TEST(CCommandLineParserTest, LookUpAndExecutableName)
-{
-    Args argv({L"C:\\bin\\tool.exe", L"-a", L"1", L"-b", L"-d", L"2", L"stray"}), envp({L"Path=C:\\x=y"});
+    // Look-ups through a copy: any case of a name; an empty value only where accepted.
+    Args argv(rows[0].argv), envp({L"Path=C:\\x=y"});
     const CCommandLineParser parser(argv.pointers.data(), envp.pointers.data()), copy = parser;
-    const std::tuple<const wchar_t*, bool, bool, const wchar_t*> rows[] = {{L"A", false, true, L"1"},
-                                                                           {L"b", false, false, L""},
-                                                                           {L"b", true, true, L""},
-                                                                           {L"stray", true, false, L""}};
-    for (const auto& [name, acceptEmpty, found, expected] : rows)
+    // clang-format off
+    const std::tuple<const wchar_t*, bool, bool, const wchar_t*> lookups[] = {
+        {L"A", false, true, L"1"}, {L"b", false, false, L""}, {L"b", true, true, L""}, {L"stray", true, false, L""}};
+    // clang-format on
+    for (const auto& [name, acceptEmpty, found, expected] : lookups)
     {
         ustring value = L"stale";
         EXPECT_EQ(found, copy.GetCommandLineArgument(name, value, acceptEmpty)) << name;
@@ -179,8 +173,7 @@ TEST(CConsoleTest, ColoursCombineIntoTheAttribute)
             EXPECT_EQ(expected, colours.GetAttribute());
             EXPECT_EQ(expected, attribute());
         }
-        ::SetConsoleTextAttribute(console,
-                                  0x2A); // overwritten by the next call: the attribute is the object's
+        ::SetConsoleTextAttribute(console, 0x2A); // overwritten next: the attribute is the object's
         EXPECT_TRUE(colours.SetBkColor(CConsole::BkDarkCyan));
         EXPECT_EQ(0x3F, attribute());
     }

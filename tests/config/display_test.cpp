@@ -24,15 +24,13 @@ static std::vector<unsigned char> Edid(unsigned int width, unsigned int height, 
 
 TEST(DisplayMathTest, EdidDensityScaleFactorsAndScaledMetrics)
 {
-    const std::tuple<std::vector<unsigned char>, size_t, unsigned int> edids[] = {
-        {Edid(1920, 1080, 344, 194), 128, 142},
-        {Edid(1080, 1920, 194, 344), 128, 142}, // 141.77, either way up
-        {Edid(3840, 2160, 600, 340), 128, 163},
-        {Edid(2560, 1600, 2000, 1250), 128, 33}, // 12-bit numbers
-        {Edid(1024, 768, 0, 0), 128, 0},
-        {Edid(1920, 1080, 344, 0), 128, 142}, // no / one image size
-        {Edid(1920, 1080, 344, 194), 69, 142},
-        {Edid(1920, 1080, 344, 194), 68, 0}}; // too short to hold it
+    // clang-format off
+    const std::tuple<std::vector<unsigned char>, size_t, unsigned int> edids[] = { // EDID, its size, the density
+        {Edid(1920, 1080, 344, 194), 128, 142}, {Edid(1080, 1920, 194, 344), 128, 142}, // 141.77, either way up
+        {Edid(3840, 2160, 600, 340), 128, 163}, {Edid(2560, 1600, 2000, 1250), 128, 33}, // 12-bit numbers
+        {Edid(1024, 768, 0, 0), 128, 0}, {Edid(1920, 1080, 344, 0), 128, 142}, // no / one image size
+        {Edid(1920, 1080, 344, 194), 69, 142}, {Edid(1920, 1080, 344, 194), 68, 0}}; // too short to hold it
+    // clang-format on
     for (const auto& [edid, size, dpi] : edids)
         EXPECT_EQ(dpi, ostrand::detail::DpiFromEdid(edid.data(), size)) << size << " bytes, " << dpi;
     // A value that ends before the image size is not read beyond its end: it lies before an inaccessible

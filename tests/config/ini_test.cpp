@@ -90,19 +90,15 @@ TEST(CIniFileTest, TranslateSectionClassifiesLines)
         const wchar_t *line, *name, *value;
         CIniFile::EType type;
     } rows[] = {
-        {L"", L"", L"", CIniFile::TypeEmpty},
-        {L"; comment", L"", L"", CIniFile::TypeEmpty},
-        {L"[General]", L"General", L"", CIniFile::TypeSection},
-        {L" [S p] x", L"S p", L"", CIniFile::TypeSection},
-        {L"a=[x]", L"x", L"", CIniFile::TypeSection},
-        {L"]x[", L"]x[", L"", CIniFile::TypeEntry},
-        {L"[cut;]", L"[cut", L"", CIniFile::TypeEntry},
-        {L"key = value", L"key ", L" value", CIniFile::TypeEntry},
-        {L"key=", L"key", L"", CIniFile::TypeEntry},
-        {L"word", L"word", L"", CIniFile::TypeEntry},
-        {L"a=b=c", L"a", L"b", CIniFile::TypeEntry},
-        {L"a=b;c=d", L"a", L"b", CIniFile::TypeEntry},
+        // clang-format off
+        {L"", L"", L"", CIniFile::TypeEmpty}, {L"; comment", L"", L"", CIniFile::TypeEmpty},
+        {L"[General]", L"General", L"", CIniFile::TypeSection}, {L" [S p] x", L"S p", L"", CIniFile::TypeSection},
+        {L"a=[x]", L"x", L"", CIniFile::TypeSection}, {L"]x[", L"]x[", L"", CIniFile::TypeEntry},
+        {L"[cut;]", L"[cut", L"", CIniFile::TypeEntry}, {L"key = value", L"key ", L" value", CIniFile::TypeEntry},
+        {L"key=", L"key", L"", CIniFile::TypeEntry}, {L"word", L"word", L"", CIniFile::TypeEntry},
+        {L"a=b=c", L"a", L"b", CIniFile::TypeEntry}, {L"a=b;c=d", L"a", L"b", CIniFile::TypeEntry},
         {L"=value", L"", L"value", CIniFile::TypeEntry},
+        // clang-format on
     };
     for (const Row& row : rows)
     {

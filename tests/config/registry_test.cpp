@@ -47,19 +47,15 @@ TEST_F(RegistryTest, EveryTypeReadByEveryReader)
             unsigned long value = 0;
             ustring text;
             Bytes data(1, 1);
-            const std::string what = "type " + std::to_string(type) + " size " + std::to_string(size);
-            EXPECT_EQ(isDword, ostrand::RegGetValue(HKEY_CURRENT_USER, m_path.c_str(), L"v", value, 5))
-                << what;
-            EXPECT_EQ(isDword ? *reinterpret_cast<const DWORD*>(bytes.data()) : 5u, value) << what;
-            EXPECT_EQ(isText, ostrand::RegGetValue(HKEY_CURRENT_USER, m_path.c_str(), L"v", text, L"def"))
-                << what;
+            SCOPED_TRACE("type " + std::to_string(type) + " size " + std::to_string(size));
+            EXPECT_EQ(isDword, ostrand::RegGetValue(HKEY_CURRENT_USER, m_path.c_str(), L"v", value, 5));
+            EXPECT_EQ(isDword ? *reinterpret_cast<const DWORD*>(bytes.data()) : 5u, value);
+            EXPECT_EQ(isText, ostrand::RegGetValue(HKEY_CURRENT_USER, m_path.c_str(), L"v", text, L"def"));
             EXPECT_EQ(isText ? ustring(reinterpret_cast<const wchar_t*>(bytes.data())) : ustring(L"def"),
-                      text)
-                << what;
-            EXPECT_EQ(type == REG_BINARY, ostrand::RegGetValue(HKEY_CURRENT_USER, m_path.c_str(), L"v", data))
-                << what;
-            EXPECT_EQ(type == REG_BINARY ? Bytes(bytes.begin(), bytes.begin() + size) : Bytes(), data)
-                << what;
+                      text);
+            EXPECT_EQ(type == REG_BINARY,
+                      ostrand::RegGetValue(HKEY_CURRENT_USER, m_path.c_str(), L"v", data));
+            EXPECT_EQ(type == REG_BINARY ? Bytes(bytes.begin(), bytes.begin() + size) : Bytes(), data);
         }
 }
 
@@ -72,14 +68,13 @@ TEST_F(RegistryTest, DefaultsAndWrittenSizes)
     EXPECT_FALSE(ostrand::RegGetValue(HKEY_CURRENT_USER, Sub(L"absent").c_str(), L"v", value, 9));
     EXPECT_EQ(9u, value);
     // Written text keeps its terminator (2 * (length + 1) bytes); a DWORD is 4 bytes; missing keys are made.
-    ASSERT_TRUE(ostrand::RegWriteValue(HKEY_CURRENT_USER, Sub(L"a\\b").c_str(), L"text", L"hello"));
-    ASSERT_TRUE(ostrand::RegWriteValue(HKEY_CURRENT_USER, Sub(L"a\\b").c_str(), L"number", 0xFFFFFFFFul));
+    const std::wstring ab = Sub(L"a\\b");
+    ASSERT_TRUE(ostrand::RegWriteValue(HKEY_CURRENT_USER, ab.c_str(), L"text", L"hello"));
+    ASSERT_TRUE(ostrand::RegWriteValue(HKEY_CURRENT_USER, ab.c_str(), L"number", 0xFFFFFFFFul));
     DWORD type = 0, size = 0;
-    EXPECT_EQ(
-        0, ::RegGetValueW(HKEY_CURRENT_USER, Sub(L"a\\b").c_str(), L"text", RRF_RT_ANY, &type, NULL, &size));
+    EXPECT_EQ(0, ::RegGetValueW(HKEY_CURRENT_USER, ab.c_str(), L"text", RRF_RT_ANY, &type, NULL, &size));
     EXPECT_EQ(std::make_pair(DWORD(REG_SZ), DWORD(12)), std::make_pair(type, size));
-    EXPECT_EQ(0, ::RegGetValueW(HKEY_CURRENT_USER, Sub(L"a\\b").c_str(), L"number", RRF_RT_ANY, &type, &value,
-                                &size));
+    EXPECT_EQ(0, ::RegGetValueW(HKEY_CURRENT_USER, ab.c_str(), L"number", RRF_RT_ANY, &type, &value, &size));
     EXPECT_EQ(std::make_pair(DWORD(REG_DWORD), DWORD(4)), std::make_pair(type, size));
     EXPECT_EQ(0xFFFFFFFFul, value);
 }

@@ -102,9 +102,9 @@ TEST(ShellTest, ShortcutLoadsBackAndSpecialFolders)
     EXPECT_TRUE(ostrand::GetSpecialFolderLocation(NULL, CSIDL_PERSONAL, found));
     // Wine's SHGetPathFromIDListW ends a folder's path with a backslash; Windows' does not.
     EXPECT_EQ(testsupport::OnPlatform(ustring(documents), ustring(documents) + L"\\"), found);
-    EXPECT_FALSE(
-        ostrand::GetSpecialFolderLocation(NULL, CSIDL_DRIVES, found = L"kept")); // no file-system path
-    EXPECT_FALSE(ostrand::GetSpecialFolderLocation(NULL, 0x7F, found));          // no such folder
+    // No file-system path, no such folder.
+    EXPECT_FALSE(ostrand::GetSpecialFolderLocation(NULL, CSIDL_DRIVES, found = L"kept"));
+    EXPECT_FALSE(ostrand::GetSpecialFolderLocation(NULL, 0x7F, found));
     EXPECT_EQ(ustring(L"kept"), found);
 }
 
@@ -129,16 +129,11 @@ TEST(HtmlTest, ResourcesAndSafeText)
               L"FindResource", L"html");
     ExpectWin([&] { ostrand::LoadHtmlResource(html, module, L"NONE"); }, ERROR_RESOURCE_NAME_NOT_FOUND,
               L"FindResource", L"html");
-    const std::pair<const wchar_t*, const wchar_t*> safe[] = {
-        {L"plain", L"plain"},
-        {L"a & b", L"a &amp; b"},
-        {L"&lt;", L"&amp;lt;"},
-        {L"it's", L"it&quot;s"},
-        {L"\"hi\"", L"&quot;hi&quot;"},
-        {L"<b>", L"&lt;b&gt;"},
-        {L"1\r\n2", L"1<br>2"},
-        {L"\r\r\n\n", L"<br><br>"},
-        {L"<&>'\"\r\n", L"&lt;&amp;&gt;&quot;&quot;<br>"}};
+    // clang-format off
+    const std::pair<const wchar_t*, const wchar_t*> safe[] = {{L"plain", L"plain"}, {L"a & b", L"a &amp; b"},
+        {L"&lt;", L"&amp;lt;"}, {L"it's", L"it&quot;s"}, {L"\"hi\"", L"&quot;hi&quot;"}, {L"<b>", L"&lt;b&gt;"},
+        {L"1\r\n2", L"1<br>2"}, {L"\r\r\n\n", L"<br><br>"}, {L"<&>'\"\r\n", L"&lt;&amp;&gt;&quot;&quot;<br>"}};
+    // clang-format on
     for (const auto& [text, expected] : safe)
         EXPECT_EQ(ustring(expected), ostrand::HTMLSAFE(text)) << text;
     EXPECT_EQ(ustring(), ostrand::HTMLSAFE(NULL));
@@ -168,14 +163,13 @@ static std::wstring Describe(HMENU menu, int depth = 0)
 
 TEST(MenuTest, CopyReloadModifyStateAndString)
 {
-    HMENU reference =
-        ::CreatePopupMenu(); // the state the platform gives a separator (Wine: disabled, greyed)
+    // The state the platform gives a separator (Wine: disabled, greyed).
+    HMENU reference = ::CreatePopupMenu();
     ::AppendMenuW(reference, MF_SEPARATOR, 0, NULL);
     const UINT separator = ::GetMenuState(reference, 0, MF_BYPOSITION) & 0x8B;
     const HINSTANCE module = ::GetModuleHandleW(NULL);
     const HMENU loaded = ::LoadMenuW(module, MAKEINTRESOURCEW(200)), copy = ::CreateMenu();
-    ASSERT_TRUE(menu::CopyMenu(copy, loaded) &&
-                menu::CopyMenu(copy, reference)); // states are not carried over
+    ASSERT_TRUE(menu::CopyMenu(copy, loaded) && menu::CopyMenu(copy, reference)); // no states carried over
     const std::wstring expected =
         L"&File popup 0 0\n  &Open\tCtrl+O 201 0 0\n   0 2048 " + std::to_wstring(separator) +
         L"\n  &Recent popup 0 0\n    one.txt 211 0 0\n  E&xit 202 0 0\n&Help 203 0 0\n";
@@ -183,14 +177,12 @@ TEST(MenuTest, CopyReloadModifyStateAndString)
     ASSERT_TRUE(menu::ReloadMenu(copy, module, 200)); // empties the menu first
     EXPECT_EQ(expected, Describe(copy));
     // The copy has plain items only; the loaded menu keeps its states (a popup: no popup bit, no item count).
-    const std::tuple<HMENU, UINT, UINT, UINT> states[] = {
-        {::GetSubMenu(copy, 0), 202, MF_BYCOMMAND, 0},
-        {::GetSubMenu(copy, 0), 0, MF_BYPOSITION, 0},
-        {::GetSubMenu(copy, 0), 99, MF_BYCOMMAND, ~0u},
-        {::GetSubMenu(loaded, 0), 202, MF_BYCOMMAND, MF_GRAYED},
-        {::GetSubMenu(loaded, 0), 1, MF_BYPOSITION, MF_SEPARATOR | separator},
-        {loaded, 203, MF_BYCOMMAND, MF_CHECKED},
-        {loaded, 0, MF_BYPOSITION, 0}};
+    const HMENU file = ::GetSubMenu(copy, 0), loadedFile = ::GetSubMenu(loaded, 0);
+    // clang-format off
+    const std::tuple<HMENU, UINT, UINT, UINT> states[] = {{file, 202, MF_BYCOMMAND, 0}, {file, 0, MF_BYPOSITION, 0},
+        {file, 99, MF_BYCOMMAND, ~0u}, {loadedFile, 202, MF_BYCOMMAND, MF_GRAYED},
+        {loadedFile, 1, MF_BYPOSITION, MF_SEPARATOR | separator}, {loaded, 203, MF_BYCOMMAND, MF_CHECKED}, {loaded, 0, MF_BYPOSITION, 0}};
+    // clang-format on
     for (const auto& [owner, item, flags, state] : states)
         EXPECT_EQ(state, menu::GetMenuState(owner, item, flags)) << item;
     EXPECT_FALSE(menu::ReloadMenu(copy, module, 299));
@@ -199,13 +191,11 @@ TEST(MenuTest, CopyReloadModifyStateAndString)
     ASSERT_TRUE(::AppendMenuW(copy, MF_STRING, 11, std::wstring(300, L'x').c_str()));
     ASSERT_TRUE(::AppendMenuW(copy, MF_STRING, 12, L"Second") &&
                 ::AppendMenuW(copy, MF_POPUP, UINT_PTR(reference), L"Popup"));
-    const std::tuple<UINT, int, UINT, int, const wchar_t*> strings[] = {
-        // a size of 0 passes no buffer
-        {11, 0, MF_BYCOMMAND, 300, L""},
-        {1, 64, MF_BYPOSITION, 6, L"Second"},
-        {2, 4, MF_BYPOSITION, 3, L"Pop"},
-        {1, 64, MF_BYPOSITION | 0x8000, 0, L""},
-        {99, 64, MF_BYCOMMAND, 0, L""}};
+    // clang-format off
+    const std::tuple<UINT, int, UINT, int, const wchar_t*> strings[] = { // a size of 0 passes no buffer
+        {11, 0, MF_BYCOMMAND, 300, L""}, {1, 64, MF_BYPOSITION, 6, L"Second"}, {2, 4, MF_BYPOSITION, 3, L"Pop"},
+        {1, 64, MF_BYPOSITION | 0x8000, 0, L""}, {99, 64, MF_BYCOMMAND, 0, L""}};
+    // clang-format on
     for (const auto& [item, size, flags, length, text] : strings)
     {
         std::vector<wchar_t> buffer(65, L'\0');

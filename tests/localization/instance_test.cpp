@@ -1,6 +1,5 @@
-// The process-wide translator and context help as a fresh process meets them: this executable has a
-// folder of its own (bin/localization-instance), beside it xRU.lng and Help\ContextHelpMap.lng, and
-// every case runs in a new child process (EXPECT_EXIT), so each starts before the first Ref().
+// The process-wide instances as a fresh process (EXPECT_EXIT) meets them, before the first Ref(): xRU.lng
+// and Help\ContextHelpMap.lng lie beside this executable, in a folder of its own (bin/localization-instance).
 #include "loc_test_util.h"
 
 #include <ostrand/errors/Exception.h>
@@ -25,26 +24,23 @@ std::wstring Numbered(const wchar_t* prefix, int i)
     return text;
 }
 
-void WriteTranslations(bool withMark)
+// `text`, then kEntries numbered pairs, as UTF-16 in `file` beside this executable.
+void WriteNumbered(const std::wstring& file, std::wstring text, const wchar_t* key, const wchar_t* value,
+                   const wchar_t* suffix, bool mark = true)
 {
-    std::wstring text = L"[Win32]\r\n[Win32 (рус)]\r\n";
     for (int i = 0; i < kEntries; ++i)
-        text += L"[" + Numbered(L"key", i) + L"]\r\n[" + Numbered(L"перевод", i) + L"]\r\n";
-    loctest::WriteBytes(loctest::ExecutableFolder() + L"\\xRU.lng", loctest::Utf16(text, withMark));
+        text += L"[" + Numbered(key, i) + L"]\r\n[" + Numbered(value, i) + suffix + L"]\r\n";
+    loctest::WriteBytes(loctest::ExecutableFolder() + file, loctest::Utf16(text, mark));
 }
 
-void WriteHelpMap()
+void WriteTranslations(bool mark)
 {
-    std::wstring text;
-    for (int i = 0; i < kEntries; ++i)
-        text += L"[" + Numbered(L"Window", i) + L"]\r\n[" + Numbered(L"help", i) + L".htm]\r\n";
-    ::CreateDirectoryW((loctest::ExecutableFolder() + L"\\Help").c_str(), NULL);
-    loctest::WriteBytes(loctest::ExecutableFolder() + L"\\Help\\ContextHelpMap.lng", loctest::Utf16(text));
+    WriteNumbered(L"\\xRU.lng", L"[Win32]\r\n[Win32 (рус)]\r\n", L"key", L"перевод", L"", mark);
 }
 
 // Starts the threads together on the first Ref(); each checks the last entry of the file at once. A
 // thread that got the table while another was still filling it finds the entry missing (or crashes).
-template <class Check> int Race(Check check)
+template <class Check> int Threads(Check check)
 {
     std::atomic<int> waiting(kThreads), failures(0);
     std::vector<std::thread> threads;
@@ -52,8 +48,7 @@ template <class Check> int Race(Check check)
         threads.emplace_back(
             [&]
             {
-                --waiting;
-                while (waiting.load() > 0)
+                for (--waiting; waiting.load() > 0;)
                 {
                 }
                 if (!check())
@@ -64,6 +59,13 @@ template <class Check> int Race(Check check)
     if (failures.load() != 0)
         std::fprintf(stderr, "%d of %d threads saw an incomplete table\n", failures.load(), kThreads);
     return failures.load();
+}
+
+// The race in six fresh processes, each of which checks `after` too.
+template <class Check, class After> void Race(Check check, After after)
+{
+    for (int run = 0; run < 6; ++run)
+        EXPECT_EXIT(std::exit(Threads(check) + after()), ::testing::ExitedWithCode(0), "");
 }
 
 // The library's own string 101 ("Win32"), through xload and through an exception's source.
@@ -85,16 +87,8 @@ TEST(TranslatorInstanceTest, ConcurrentFirstRefsAllSeeTheWholeFileAndXloadTransl
 {
     WriteTranslations(true);
     const std::wstring last = Numbered(L"key", kEntries - 1), translated = Numbered(L"перевод", kEntries - 1);
-    for (int run = 0; run < 6; ++run)
-        EXPECT_EXIT(
-            {
-                const int failures = Race(
-                    [&] {
-                        return ostrand::CTranslatorInstance::Ref().Xlate(last.c_str()) == ustring(translated);
-                    });
-                std::exit(failures + LibraryStrings(L"Win32 (рус)"));
-            },
-            ::testing::ExitedWithCode(0), "");
+    Race([&] { return ostrand::CTranslatorInstance::Ref().Xlate(last.c_str()) == ustring(translated); },
+         [] { return LibraryStrings(L"Win32 (рус)"); });
 }
 
 TEST(TranslatorInstanceTest, DamagedOrMissingFileLeavesTextsAsTheyAre)
@@ -107,20 +101,12 @@ TEST(TranslatorInstanceTest, DamagedOrMissingFileLeavesTextsAsTheyAre)
 
 TEST(ContextHelpInstanceTest, ConcurrentFirstRefsAllSeeTheWholeMap)
 {
-    WriteHelpMap();
+    ::CreateDirectoryW((loctest::ExecutableFolder() + L"\\Help").c_str(), NULL);
+    WriteNumbered(L"\\Help\\ContextHelpMap.lng", L"", L"Window", L"help", L".htm");
     const std::wstring last = Numbered(L"Window", kEntries - 1),
                        help = Numbered(L"help", kEntries - 1) + L".htm";
-    for (int run = 0; run < 6; ++run)
-        EXPECT_EXIT(
-            {
-                const int failures = Race(
-                    [&] {
-                        return ostrand::CContextHelpInstance::Ref().GetHelpFileName(last.c_str()) ==
-                               ustring(help);
-                    });
-                std::exit(failures);
-            },
-            ::testing::ExitedWithCode(0), "");
+    Race([&] { return ostrand::CContextHelpInstance::Ref().GetHelpFileName(last.c_str()) == ustring(help); },
+         [] { return 0; });
 }
 
 } // namespace

@@ -19,6 +19,14 @@ enum Outcome
     InvalidData
 };
 
+// A file's "\\r" and "\\n" are CR and LF in the table.
+std::wstring Unescaped(ustring text)
+{
+    text.replace(ustring(L"\\r"), ustring(L"\r"));
+    text.replace(ustring(L"\\n"), ustring(L"\n"));
+    return text;
+}
+
 // The rules written out step by step with the string members: the independent model of a load.
 Outcome ModelLoad(const std::string& bytes, Pairs& pairs)
 {
@@ -36,8 +44,7 @@ Outcome ModelLoad(const std::string& bytes, Pairs& pairs)
     std::map<std::wstring, std::wstring> table;
     for (ustring& line : lines)
     {
-        line.replace(ustring(L"\\r"), ustring(L"\r"));
-        line.replace(ustring(L"\\n"), ustring(L"\n"));
+        line = Unescaped(line);
         if (line.size() < 2 || line.front() != L'[' || line.back() != L']')
             return Loaded;
         line = line.substr(1, line.size() - 2);
@@ -83,16 +90,13 @@ TEST_F(LanguageFileTest, FilesOnDiskLoadAsTheirTablesAnEmptyTableOrError13)
     // clang-format off
     const std::tuple<const char*, std::string, Outcome, Pairs> cases[] = {
         {"example", Utf16(L"[&Open...]\r\n[&Öffnen...]\r\n[Cancel]\r\n[Abbrechen]"), Loaded, {{L"&Open...", L"&Öffnen..."}, {L"Cancel", L"Abbrechen"}}},
-        {"only the mark", Utf16(L""), Loaded, {}},
-        {"final CR LF", Utf16(L"[a]\r\n[b]\r\n"), Loaded, {{L"a", L"b"}}},
+        {"only the mark", Utf16(L""), Loaded, {}}, {"final CR LF", Utf16(L"[a]\r\n[b]\r\n"), Loaded, {{L"a", L"b"}}},
         {"final empty line", Utf16(L"[a]\r\n[b]\r\n\r\n"), Loaded, {}},
         {"leading empty line", Utf16(L"\r\n[a]\r\n[b]"), Loaded, {}},
         {"CR CR LF holds an empty line", Utf16(L"[a]\r\r\n[b]"), Loaded, {}},
         {"empty texts", Utf16(L"[]\r\n[x]\r\n[k]\r\n[]"), Loaded, {{L"", L"x"}, {L"k", L""}}},
-        {"[ alone", Utf16(L"[\r\n[x]"), Loaded, {}},
-        {"] alone", Utf16(L"[x]\r\n]"), Loaded, {}},
-        {"no closing bracket", Utf16(L"[a]\r\n[b"), Loaded, {}},
-        {"no brackets", Utf16(L"a\r\nb"), Loaded, {}},
+        {"[ alone", Utf16(L"[\r\n[x]"), Loaded, {}}, {"] alone", Utf16(L"[x]\r\n]"), Loaded, {}},
+        {"no closing bracket", Utf16(L"[a]\r\n[b"), Loaded, {}}, {"no brackets", Utf16(L"a\r\nb"), Loaded, {}},
         {"brackets inside", Utf16(L"[[x]]\r\n[a]b[]"), Loaded, {{L"[x]", L"a]b["}}},
         {"unpaired last key", Utf16(L"[a]\r\n[b]\r\n[c]\r\n"), Loaded, {{L"a", L"b"}}},
         {"later pair wins", Utf16(L"[k]\r\n[1]\r\n[k]\r\n[2]"), Loaded, {{L"k", L"2"}}},
@@ -105,8 +109,7 @@ TEST_F(LanguageFileTest, FilesOnDiskLoadAsTheirTablesAnEmptyTableOrError13)
         {"exactly 512 bytes", Utf16(L"[" + k124 + L"]\r\n[" + v125 + L"]"), Loaded, {{k124, v125}}},
         {"FEFF opening the second chunk is text", Utf16(L"[" + a254 + L"\xFEFF]\r\n[c]"), Loaded, {{a254 + L"\xFEFF", L"c"}}},
         {"lone surrogates are text", Utf16(L"[\xD800]\r\n[\xDC00x]"), Loaded, {{L"\xD800", L"\xDC00x"}}},
-        {"empty file", "", InvalidData, {}},
-        {"one byte", "\xFF", InvalidData, {}},
+        {"empty file", "", InvalidData, {}}, {"one byte", "\xFF", InvalidData, {}},
         {"UTF-8 with its mark", "\xEF\xBB\xBF[a]\r\n[b]", InvalidData, {}},
         {"UTF-8", "[a]\r\n[\xC3\xB6]", InvalidData, {}},
         {"UTF-16 without the mark", Utf16(L"[a]\r\n[b]", false), InvalidData, {}},
@@ -153,13 +156,6 @@ TEST_F(LanguageFileTest, RandomTablesComeBackAfterSaveAndLoad)
     // texts hold backslash-r or backslash-n: those come back with a CR or an LF there, where two keys
     // then meet the later pair wins, and every other text comes back equal.
     const std::wstring alphabet = L"aZ09 []\\rn\r\n\täßЖя中😀€";
-    auto unescaped = [](const std::wstring& s)
-    {
-        ustring u(s);
-        u.replace(ustring(L"\\r"), ustring(L"\r"));
-        u.replace(ustring(L"\\n"), ustring(L"\n"));
-        return std::wstring(u);
-    };
     for (unsigned seed = 1; seed <= 40; ++seed)
     {
         std::mt19937 random(seed);
@@ -175,7 +171,7 @@ TEST_F(LanguageFileTest, RandomTablesComeBackAfterSaveAndLoad)
             saved.m_mapTable[text()] = text();
         std::map<std::wstring, std::wstring> expected;
         for (const auto& entry : saved.m_mapTable)
-            expected[unescaped(entry.first)] = unescaped(entry.second);
+            expected[Unescaped(entry.first)] = Unescaped(entry.second);
         saved.SaveLanguageFile(m_file.c_str());
         ASSERT_TRUE(loaded.LoadLanguageFile(m_file.c_str()));
         EXPECT_EQ(Pairs(expected.begin(), expected.end()), loctest::PairsOf(loaded.m_mapTable))

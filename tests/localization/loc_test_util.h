@@ -1,5 +1,4 @@
-// Helpers of the localization tests: language files as bytes, a private folder, and the tables that the
-// classes keep for their derived classes.
+// Helpers of the localization tests: language files as bytes, a private folder, the classes' tables.
 #pragma once
 
 #include <ostrand/localization/ContextHelp.h>
@@ -7,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -57,7 +57,7 @@ inline std::wstring ExecutableFolder()
     return file.substr(0, file.find_last_of(L'\\'));
 }
 
-// A fresh folder under the temporary folder, removed with the files in it.
+// A fresh folder under the temporary folder, removed with what it holds.
 class TempFolder
 {
 public:
@@ -71,13 +71,8 @@ public:
     }
     ~TempFolder()
     {
-        WIN32_FIND_DATAW data;
-        HANDLE find = ::FindFirstFileW((m_path + L"\\*").c_str(), &data);
-        for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = ::FindNextFileW(find, &data))
-            ::DeleteFileW((*this / data.cFileName).c_str());
-        if (find != INVALID_HANDLE_VALUE)
-            ::FindClose(find);
-        ::RemoveDirectoryW(m_path.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;

@@ -1,8 +1,8 @@
 #include "loc_test_util.h"
-#include "screenshot.h"
 #include "testres.h"
 
 #include "../support/ChildProcess.h"
+#include "../support/DialogDriver.h"
 
 #include <commctrl.h>
 
@@ -40,22 +40,46 @@ const Pairs kRussian = {
     {L"&Connect", L"&Подключить"}, {L"Baud rate", L"Скорость"}, {L"Untranslated", L""}};
 // clang-format on
 
-struct WindowCloser
+template <auto Destroy> struct Destroyer
 {
-    void operator()(HWND window) const { ::DestroyWindow(window); }
+    template <class H> void operator()(H handle) const { Destroy(handle); }
 };
-using unique_window = std::unique_ptr<std::remove_pointer<HWND>::type, WindowCloser>;
-struct MenuCloser
-{
-    void operator()(HMENU menu) const { ::DestroyMenu(menu); }
-};
-using unique_menu = std::unique_ptr<std::remove_pointer<HMENU>::type, MenuCloser>;
+using unique_window = std::unique_ptr<std::remove_pointer<HWND>::type, Destroyer<&::DestroyWindow>>;
+using unique_menu = std::unique_ptr<std::remove_pointer<HMENU>::type, Destroyer<&::DestroyMenu>>;
+using testsupport::TextOf;
 
-std::wstring Text(HWND window)
+// Lets the window paint and writes its picture. Without a window manager Wine draws neither the frame
+// nor the caption: the picture leaves the frame out, and the system draws the caption into it.
+bool SaveWindowPng(HWND window, const std::wstring& path)
 {
-    wchar_t text[256] = {};
-    ::GetWindowTextW(window, text, 256);
-    return text;
+    ::RedrawWindow(window, NULL, NULL,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    for (int round = 0; round < 20; ++round, ::Sleep(10))
+        for (MSG msg; ::PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE);)
+            ::DispatchMessageW(&msg);
+    RECT rect;
+    POINT client = {0, 0};
+    if (!::GetWindowRect(window, &rect) || !::ClientToScreen(window, &client))
+        return false;
+    const int frame = client.x - rect.left, width = rect.right - rect.left - 2 * frame,
+              height = rect.bottom - rect.top - 2 * frame;
+    BITMAPINFO info = {{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0}, {}};
+    void* bits = NULL;
+    HDC screen = ::GetDC(NULL), memory = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, NULL, 0);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    const bool copied =
+        ::BitBlt(memory, 0, 0, width, height, screen, rect.left + frame, rect.top + frame, SRCCOPY) != FALSE;
+    RECT caption = {0, 0, width, client.y - rect.top - frame};
+    ::DrawCaption(window, memory, &caption, DC_ACTIVE | DC_TEXT | DC_GRADIENT);
+    ::GdiFlush();
+    const bool written =
+        copied && testsupport::WritePng(path, static_cast<const uint32_t*>(bits), width, height, width);
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(NULL, screen);
+    return written;
 }
 
 std::set<std::wstring> Keys(const Table& table)
@@ -123,34 +147,30 @@ TEST_F(TranslatorTest, XlateWndTranslatesDialogAndChildrenButNotNumberEdits)
     ASSERT_TRUE(dialog);
     ::SetWindowPos(dialog.get(), HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
     const std::wstring shots = loctest::ExecutableFolder() + L"\\..\\screenshots";
-    ::CreateDirectoryW(shots.c_str(), NULL);
-    ::CreateDirectoryW((shots + L"\\localization").c_str(), NULL);
-    EXPECT_TRUE(loctest::SaveWindowPng(dialog.get(), shots + L"\\localization\\settings_before.png"));
+    std::filesystem::create_directories(shots + L"\\localization");
+    EXPECT_TRUE(SaveWindowPng(dialog.get(), shots + L"\\localization\\settings_before.png"));
 
     // Gathering: every text, the number edit's and the empty one included, and nothing changes.
     m_gatherer.XlateWnd(dialog.get());
     EXPECT_EQ((std::set<std::wstring>{L"Settings", L"Connection", L"Port name:", L"COM5", L"", L"9600",
                                       L"&Log traffic", L"OK", L"Cancel"}),
               Keys(m_gatherer));
-    EXPECT_EQ(L"Settings", Text(dialog.get()));
+    EXPECT_EQ(L"Settings", TextOf(dialog.get()));
 
     m_russian.XlateWnd(dialog.get());
-    EXPECT_TRUE(loctest::SaveWindowPng(dialog.get(), shots + L"\\localization\\settings_after.png"));
-    EXPECT_EQ(L"Настройки", Text(dialog.get()));
-    const std::pair<int, const wchar_t*> controls[] = {{IDC_GROUP, L"Соединение"},
-                                                       {IDC_PORT_LABEL, L"Имя порта:"},
-                                                       {IDC_PORT, L"КОМ5"},
-                                                       {IDC_EMPTY, L""},
-                                                       {IDC_BAUD, L"9600"},
-                                                       {IDC_LOG, L"&Журнал обмена"},
-                                                       {IDOK, L"ОК"},
-                                                       {IDCANCEL, L"Отмена"}};
+    EXPECT_TRUE(SaveWindowPng(dialog.get(), shots + L"\\localization\\settings_after.png"));
+    EXPECT_EQ(L"Настройки", TextOf(dialog.get()));
+    // clang-format off
+    const std::pair<int, const wchar_t*> controls[] = {{IDC_GROUP, L"Соединение"}, {IDC_PORT_LABEL, L"Имя порта:"},
+        {IDC_PORT, L"КОМ5"}, {IDC_EMPTY, L""}, {IDC_BAUD, L"9600"}, {IDC_LOG, L"&Журнал обмена"}, {IDOK, L"ОК"},
+        {IDCANCEL, L"Отмена"}};
+    // clang-format on
     int children = 0; // identifiers unchanged: every control is still found by its own
     for (HWND child = ::GetWindow(dialog.get(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
         ++children;
     EXPECT_EQ(8, children);
     for (const auto& [id, text] : controls)
-        EXPECT_EQ(text, Text(::GetDlgItem(dialog.get(), id))) << id;
+        EXPECT_EQ(text, TextOf(::GetDlgItem(dialog.get(), id))) << id;
 }
 
 struct MenuItem
@@ -267,26 +287,11 @@ TEST_F(TranslatorTest, GatherCollectsEveryTextOfTheModuleAndTheToolGivesTheSameT
     fresh.Gather(m_module);
     EXPECT_EQ(CTranslator::ModeTranslate, gathered.GetMode());
     Pairs expected = {{L"Cancel", L"Отмена"}};
-    for (const wchar_t* text : {L"&Open...",
-                                L"Line one\nLine two",
-                                L"Connection lost",
-                                L"Settings",
-                                L"Connection",
-                                L"Port name:",
-                                L"COM5",
-                                L"",
-                                L"9600",
-                                L"&Log traffic",
-                                L"OK",
-                                L"&File",
-                                L"&Open...\tCtrl+O",
-                                L"&Save",
-                                L"&Recent",
-                                L"Recent file",
-                                L"E&xit",
-                                L"&View",
-                                L"&Toolbar",
-                                L"&Status bar"})
+    // clang-format off
+    for (const wchar_t* text : {L"&Open...", L"Line one\nLine two", L"Connection lost", L"Settings", L"Connection",
+                                L"Port name:", L"COM5", L"", L"9600", L"&Log traffic", L"OK", L"&File", L"&Open...\tCtrl+O",
+                                L"&Save", L"&Recent", L"Recent file", L"E&xit", L"&View", L"&Toolbar", L"&Status bar"})
+        // clang-format on
         expected.emplace_back(text, L"");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, loctest::PairsOf(gathered.m_mapTable));
@@ -301,11 +306,14 @@ TEST_F(TranslatorTest, GatherCollectsEveryTextOfTheModuleAndTheToolGivesTheSameT
     const std::wstring tool = loctest::ExecutableFolder() + L"\\ostrand-gather.exe";
     const std::wstring fromTool = folder / L"tool.lng", keptByTool = folder / L"tool-kept.lng";
     const std::wstring fromMissing = folder / L"from-missing.lng";
-    testsupport::ChildProcess first, second, missing;
-    ASSERT_TRUE(first.Start({tool, m_modulePath, fromTool}) &&
-                second.Start({tool, m_modulePath, keptByTool, kept}) &&
-                missing.Start({tool, folder / L"no-such.dll", fromMissing}));
-    ASSERT_TRUE(first.Wait(60000) && second.Wait(60000) && missing.Wait(60000));
+    const auto run = [&](const std::wstring& module, const std::wstring& output, const std::wstring& existing)
+    {
+        testsupport::ChildProcess child;
+        return existing.empty() ? child.Start({tool, module, output}) && child.Wait(60000)
+                                : child.Start({tool, module, output, existing}) && child.Wait(60000);
+    };
+    ASSERT_TRUE(run(m_modulePath, fromTool, L"") && run(m_modulePath, keptByTool, kept) &&
+                run(folder / L"no-such.dll", fromMissing, L""));
     EXPECT_EQ(loctest::ReadBytes(template_), loctest::ReadBytes(fromTool));
     EXPECT_EQ(loctest::ReadBytes(kept), loctest::ReadBytes(keptByTool));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(fromMissing.c_str()));
@@ -317,10 +325,9 @@ TEST_F(TranslatorTest, GatherCollectsEveryTextOfTheModuleAndTheToolGivesTheSameT
     wchar_t previous[MAX_PATH] = {};
     ::GetCurrentDirectoryW(MAX_PATH, previous);
     ASSERT_TRUE(::SetCurrentDirectoryW(folder.path().c_str()));
-    testsupport::ChildProcess relative;
-    const bool started = relative.Start({tool, L"ostrand.dll", fromRelative});
+    const bool ran = run(L"ostrand.dll", fromRelative, L"");
     ::SetCurrentDirectoryW(previous);
-    ASSERT_TRUE(started && relative.Wait(60000));
+    ASSERT_TRUE(ran);
     EXPECT_EQ(loctest::ReadBytes(template_), loctest::ReadBytes(fromRelative));
 
     // The library's dialogs hold icon controls, whose window text is U+FFFF and the icon's number: Gather
@@ -333,8 +340,7 @@ TEST_F(TranslatorTest, GatherCollectsEveryTextOfTheModuleAndTheToolGivesTheSameT
     ::FreeLibrary(module);
     auto reference = [](const auto& entry) { return !entry.first.empty() && entry.first[0] == 0xFFFF; };
     EXPECT_TRUE(std::any_of(all.m_mapTable.begin(), all.m_mapTable.end(), reference));
-    testsupport::ChildProcess ofLibrary;
-    ASSERT_TRUE(ofLibrary.Start({tool, library, fromLibrary}) && ofLibrary.Wait(60000));
+    ASSERT_TRUE(run(library, fromLibrary, L""));
     Table fromTemplate;
     ASSERT_TRUE(fromTemplate.LoadLanguageFile(fromLibrary.c_str()));
     EXPECT_FALSE(std::any_of(fromTemplate.m_mapTable.begin(), fromTemplate.m_mapTable.end(), reference));

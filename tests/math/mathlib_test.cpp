@@ -1,5 +1,4 @@
-// Variant conversion in bases and through the system, variant comparison across types, angles. The
-// user locale of this executable is German, so the US English conversion of VariantCompare shows.
+// This executable's user locale is German, so the US English conversion of VariantCompare shows.
 #include <ostrand/math/MathLib.h>
 #include <gtest/gtest.h>
 

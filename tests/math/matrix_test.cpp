@@ -1,5 +1,3 @@
-// The matrix: shapes and access, exceptions with their texts, hand-worked results, the elimination
-// step by step against the library to the last bit, and properties of random matrices.
 #include <ostrand/math/Matrix.h>
 #include <gtest/gtest.h>
 
@@ -25,9 +23,8 @@ matrix Make(size_t rows, size_t cols, std::initializer_list<double> values)
     return m;
 }
 
-// The elimination written out plainly, one element at a time (the column under each pivot
-// included), then the determinant, or with `rhs` the back substitution. False for a row of zeros or a
-// zero pivot.
+// The elimination written out plainly, one element at a time (the column under each pivot included),
+// then the determinant, or with `rhs` the back substitution. False for a row of zeros or a zero pivot.
 bool Reference(const matrix& a, const matrix* rhs, double& det, std::vector<double>& x)
 {
     const size_t n = a.rows(), w = rhs != nullptr ? n + 1 : n;

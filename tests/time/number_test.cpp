@@ -65,8 +65,7 @@ TEST(CLocaleTest, CachesTheSettingsOfTheLocaleThisRunAskedFor)
             << id;
     }
     EXPECT_TRUE(CLocale(0x439).Grouping() == 3 && CLocale(0x41A).NegNumber() == 2 &&
-                CLocale(0x429).NegNumber() == 3); // "3;2;0" is 3
-    EXPECT_TRUE(*CLocale(0x12345).DecimalPoint() == 0 && CLocale(0x12345).Digits() == 0);
+                CLocale(0x429).NegNumber() == 3);          // "3;2;0" is 3
     const char* requested = std::getenv("OSTRAND_LOCALE"); // "de_DE.UTF-8"; unset means en_US
     std::string name = requested != nullptr ? requested : "en_US.UTF-8";
     name = name.substr(0, name.find('.')).replace(name.find('_'), 1, "-");

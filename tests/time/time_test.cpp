@@ -305,10 +305,7 @@ TEST(CSystemTimeFormatTest, AnyPatternEndsWithTextOrTheException)
     EXPECT_EQ(ZoneName() + L"|" + ZoneName(), t.Format(0x409, L"%Z|%#z"));
     ustring many, expected;
     for (int i = 0; i < 20000; ++i)
-    {
-        many += L"%Y.";
-        expected += L"2024.";
-    }
+        many += L"%Y.", expected += L"2024.";
     EXPECT_EQ(expected, t.Format(0x409, many.c_str()));
 
     // Random sequences of pieces: the whole gives the pieces' texts in order.
