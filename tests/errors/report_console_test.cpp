@@ -23,44 +23,41 @@ namespace
 
 const wchar_t kCaseVariable[] = L"OSTRAND_REPORT_CONSOLE_CASE";
 
+using Maker = std::function<std::unique_ptr<CStdException>()>;
+
 struct ConsoleCase
 {
     const char* name;
-    std::function<std::unique_ptr<CStdException>()> make;
+    Maker make;
     const wchar_t* fileName2;
     UINT line2;
     size_t lines; // the block's line count
 };
+
+// Makes an exception of class E from the arguments, each time anew.
+template <class E, class... A> Maker Make(A... arguments)
+{
+    return [=] { return std::unique_ptr<CStdException>(new E(arguments...)); };
+}
 
 const std::wstring kLongCode(100000, L'x');
 
 const std::vector<ConsoleCase>& Cases()
 {
     static const std::vector<ConsoleCase> cases = {
-        {"win32, no second location",
-         [] { return std::make_unique<CWinException>(1234, L"CommPort", L"SetCommState", 2); }, NULL, 0, 7},
-        {"win32 with a second location",
-         [] { return std::make_unique<CWinException>(7, L"File", L"CreateFile", 5); }, L"Caller.cpp", 98765,
-         9},
-        {"second file name only", [] { return std::make_unique<CWinException>(1, L"a", L"b", 0x80004005); },
-         L"", 0, 8},
-        {"second line only", [] { return std::make_unique<CWinException>(1, L"a", L"b", 87); }, NULL, 3, 8},
+        {"win32, no second location", Make<CWinException>(1234, L"CommPort", L"SetCommState", 2), NULL, 0, 7},
+        {"win32 with a second location", Make<CWinException>(7, L"File", L"CreateFile", 5), L"Caller.cpp",
+         98765, 9},
+        {"second file name only", Make<CWinException>(1, L"a", L"b", 0x80004005), L"", 0, 8},
+        {"second line only", Make<CWinException>(1, L"a", L"b", 87), NULL, 3, 8},
         {"receiver error in Cyrillic",
-         []
-         {
-             return std::make_unique<CCommException>(42, L"Порт", L"Прочитать", L"Нет ответа «приёмника»",
-                                                     L"Приёмник");
-         },
-         NULL, 0, 7},
-        {"nothing given", [] { return std::make_unique<CCommException>(); }, NULL, 0, 7},
-        {"100000-character message",
-         [] { return std::make_unique<CCommException>(9, L"f", L"g", kLongCode.c_str(), L"s"); }, NULL, 0, 7},
+         Make<CCommException>(42, L"Порт", L"Прочитать", L"Нет ответа «приёмника»", L"Приёмник"), NULL, 0, 7},
+        {"nothing given", Make<CCommException>(), NULL, 0, 7},
+        {"100000-character message", Make<CCommException>(9, L"f", L"g", kLongCode.c_str(), L"s"), NULL, 0,
+         7},
         {"matrix error through the base",
-         [] {
-             return std::make_unique<CMatrixException>(3, L"Matrix", L"Invert",
-                                                       CMatrixException::DivisionByZero);
-         },
-         L"Main.cpp", 12, 9},
+         Make<CMatrixException>(3, L"Matrix", L"Invert", CMatrixException::DivisionByZero), L"Main.cpp", 12,
+         9},
     };
     return cases;
 }
@@ -154,8 +151,16 @@ TEST(ConsoleReportChild, DISABLED_Report)
     c.make()->ReportErrorConsole(c.fileName2, c.line2);
 }
 
-TEST(ReportErrorConsoleTest, ChildStandardErrorCarriesTheWholeBlock)
+// Each block against the description; the line numbers of the first two also against the user's locale
+// (the console entry groups by commas, the _de entry by full stops).
+TEST(ReportErrorConsoleTest, ChildStandardErrorCarriesTheWholeBlockWithLinesGroupedByTheLocale)
 {
+    wchar_t separator[8] = {}, grouping[16] = {};
+    ASSERT_GT(::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, separator, 8), 0);
+    ASSERT_GT(::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SGROUPING, grouping, 16), 0);
+    ASSERT_EQ(grouping[0], L'3') << "a locale that groups by three";
+    const std::wstring grouped[] = {L"Line:       1" + std::wstring(separator) + L"234",
+                                    L"Line 2:      98" + std::wstring(separator) + L"765"};
     for (size_t i = 0; i < Cases().size(); ++i)
     {
         const ConsoleCase& c = Cases()[i];
@@ -166,23 +171,12 @@ TEST(ReportErrorConsoleTest, ChildStandardErrorCarriesTheWholeBlock)
         EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
         const std::vector<std::wstring> lines = SplitLines(FromUtf8(bytes)), expected = ExpectedBlock(c);
         EXPECT_EQ(lines.size(), c.lines);
-        EXPECT_EQ(expected.size(), c.lines);
-        for (size_t k = 0; k < std::min(lines.size(), expected.size()); ++k)
-            EXPECT_EQ(lines[k], expected[k]) << "line " << k;
+        EXPECT_EQ(lines, expected);
+        if (i < 2)
+        {
+            EXPECT_EQ(lines.back(), grouped[i]);
+        }
     }
-}
-
-TEST(ReportErrorConsoleTest, LineNumbersAreGroupedByTheUserLocale)
-{
-    wchar_t separator[8] = {}, grouping[16] = {};
-    ASSERT_GT(::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, separator, 8), 0);
-    ASSERT_GT(::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SGROUPING, grouping, 16), 0);
-    ASSERT_EQ(grouping[0], L'3') << "a locale that groups by three";
-    const std::wstring line = SplitLines(FromUtf8(RunChild(0))).at(6);
-    EXPECT_EQ(line, L"Line:       1" + std::wstring(separator) + L"234");
-    const std::vector<std::wstring> second = SplitLines(FromUtf8(RunChild(1)));
-    ASSERT_EQ(second.size(), 9u);
-    EXPECT_EQ(second[8], L"Line 2:      98" + std::wstring(separator) + L"765");
 }
 
 namespace

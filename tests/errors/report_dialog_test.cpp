@@ -1,7 +1,7 @@
 // The report dialog and its detail dialog as a user meets them: ReportError runs modally on the test's
 // thread while a driver thread finds the dialog on the screen (under Xvfb) and answers it with real
-// keyboard and mouse input. The executable lives in a folder of its own; the entry with
-// OSTRAND_REPORT_LANGUAGE=ru puts an xRU.lng beside it first, so that every text comes translated.
+// keyboard and mouse input. With OSTRAND_REPORT_LANGUAGE=ru an xRU.lng beside the executable translates
+// every text.
 #include <ostrand/config/Display.h>
 #include <ostrand/errors/Exception.h>
 #include <ostrand/math/Matrix.h>
@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -72,12 +71,13 @@ std::wstring Shown(const wchar_t* text)
     return text;
 }
 
-// Writes or removes xRU.lng before anything asks the translator.
+// Writes or removes xRU.lng before anything asks the translator, and names the application.
 class LanguageEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
+        CStdException::SetAppName(kAppName);
         const std::wstring path = ExecutableFolder() + L"\\xRU.lng";
         ::DeleteFileW(path.c_str());
         if (!Translated())
@@ -97,16 +97,14 @@ const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new Langua
 
 // A visible dialog of `thread` whose control 1005 has the class `messageClass`: "Static" in the report,
 // "Edit" in the details.
-HWND FindDialog(DWORD thread, const wchar_t* messageClass, DWORD timeout = 10000)
+HWND FindDialog(DWORD thread, const wchar_t* messageClass)
 {
-    return testsupport::FindDialog(
-        thread,
-        [messageClass](HWND window)
-        {
-            const HWND message = ::GetDlgItem(window, 1005);
-            return message != NULL && ClassOf(message) == messageClass;
-        },
-        timeout);
+    return testsupport::FindDialog(thread,
+                                   [messageClass](HWND window)
+                                   {
+                                       const HWND message = ::GetDlgItem(window, 1005);
+                                       return message != NULL && ClassOf(message) == messageClass;
+                                   });
 }
 
 struct Button
@@ -129,10 +127,17 @@ std::vector<Button> VisibleButtons(HWND dialog)
     return buttons;
 }
 
+CStdException::CExInfo Info()
+{
+    return CStdException::CExInfo(
+        CCommException(1234, L"Report.cpp", L"Measure", L"{2,,wrong command}", L"Receiver"));
+}
+
 // Shows the report on this thread while `drive` answers it on another; returns ReportError's result.
 // A dialog that `drive` left open is ended through its buttons, and the run counts as failed.
-INT_PTR ShowReport(const CStdException::CExInfo& info, HWND parent, UINT type, const wchar_t* file2,
-                   UINT line2, const std::function<void(HWND)>& drive)
+INT_PTR ShowReport(UINT type, const std::function<void(HWND)>& drive,
+                   const CStdException::CExInfo& info = Info(), HWND parent = NULL,
+                   const wchar_t* file2 = NULL, UINT line2 = 0)
 {
     const DWORD thread = ::GetCurrentThreadId();
     std::thread driver(
@@ -154,22 +159,51 @@ INT_PTR ShowReport(const CStdException::CExInfo& info, HWND parent, UINT type, c
     return result;
 }
 
-CStdException::CExInfo Info()
+// Shows the hidden Info button of the report, clicks it and returns the details (NULL: none appeared).
+HWND OpenDetails(HWND dialog)
 {
-    return CStdException::CExInfo(
-        CCommException(1234, L"Report.cpp", L"Measure", L"{2,,wrong command}", L"Receiver"));
+    const HWND info = ::GetDlgItem(dialog, 1006);
+    ::ShowWindow(info, SW_SHOW);
+    Click(info);
+    const HWND details = FindDialog(::GetWindowThreadProcessId(dialog, NULL), L"Edit");
+    EXPECT_NE(details, HWND(NULL));
+    return details;
 }
 
-struct Expected
+// Grows `window` by dx, dy and checks where its controls went: per edge (left, top, right, bottom) the
+// share of the growth it follows, in halves (0 stays, 1 half, 2 all). Controls it lacks are passed over.
+struct Follow
 {
-    int id;
-    const wchar_t* caption;
+    int id, left, top, right, bottom;
 };
+
+void ExpectResized(HWND window, int dx, int dy, const std::vector<Follow>& follows)
+{
+    std::vector<RECT> before;
+    for (const Follow& f : follows)
+        before.push_back(ClientRectOf(::GetDlgItem(window, f.id)));
+    RECT r = {};
+    ::GetWindowRect(window, &r);
+    ::SetWindowPos(window, NULL, 0, 0, r.right - r.left + dx, r.bottom - r.top + dy,
+                   SWP_NOMOVE | SWP_NOZORDER);
+    for (size_t i = 0; i < follows.size(); ++i)
+    {
+        const Follow& f = follows[i];
+        if (::GetDlgItem(window, f.id) == NULL)
+            continue;
+        const RECT& a = before[i];
+        const RECT b = ClientRectOf(::GetDlgItem(window, f.id));
+        EXPECT_TRUE(b.left == a.left + f.left * dx / 2 && b.top == a.top + f.top * dy / 2 &&
+                    b.right == a.right + f.right * dx / 2 && b.bottom == a.bottom + f.bottom * dy / 2)
+            << "control " << f.id << " from " << a.left << ", " << a.top << ", " << a.right << ", "
+            << a.bottom << " to " << b.left << ", " << b.top << ", " << b.right << ", " << b.bottom;
+    }
+}
 
 struct TypeRow
 {
     UINT type;
-    std::vector<Expected> buttons;
+    std::vector<std::pair<int, const wchar_t*>> buttons; // id and caption, from left to right
     bool escCloses;
 };
 
@@ -194,8 +228,8 @@ void ExpectButtons(HWND dialog, const TypeRow& row)
     ASSERT_EQ(shown.size(), row.buttons.size());
     for (size_t i = 0; i < shown.size(); ++i)
     {
-        EXPECT_EQ(shown[i].id, row.buttons[i].id) << i;
-        EXPECT_EQ(shown[i].text, Shown(row.buttons[i].caption)) << i;
+        EXPECT_EQ(shown[i].id, row.buttons[i].first) << i;
+        EXPECT_EQ(shown[i].text, Shown(row.buttons[i].second)) << i;
     }
     // The row stays centred in the dialog.
     RECT client = {}, first = ClientRectOf(shown.front().window), last = ClientRectOf(shown.back().window);
@@ -210,146 +244,90 @@ void ExpectButtons(HWND dialog, const TypeRow& row)
 
 } // namespace
 
-TEST(ReportErrorTest, ButtonsByTypeAnswerWithTheirCommandAndEscOnlyWhereCancelAllowed)
+// The last run of each type is also resized: the message stretches, the buttons keep their size and stay
+// centred at the bottom, the caption spans the width, the icon and the Info place stay.
+TEST(ReportErrorTest, ButtonsByTypeAnswerWithTheirCommandEscOnlyWhereCancelAllowedAndTheLayoutFollowsResizes)
 {
-    CStdException::SetAppName(kAppName);
+    std::vector<Follow> layout = {
+        {0xFFFE, 0, 0, 2, 0}, {1004, 0, 0, 0, 0}, {1005, 0, 0, 2, 2}, {1006, 0, 0, 0, 0}};
+    for (int id : {1, 2, 3, 4, 5, 6, 7, 1001, 1002, 1003, 1007, 1008})
+        layout.push_back({id, 1, 2, 1, 2});
     for (const TypeRow& row : kTypes)
     {
         SCOPED_TRACE(testing::Message() << "type 0x" << std::hex << row.type);
         for (size_t pick = 0; pick < row.buttons.size(); ++pick)
         {
-            const INT_PTR result = ShowReport(Info(), NULL, row.type, NULL, 0,
-                                              [&](HWND dialog)
-                                              {
-                                                  EXPECT_EQ(TextOf(dialog), kAppName);
-                                                  ExpectButtons(dialog, row);
-                                                  if (pick == 0 && !row.escCloses)
-                                                  {
-                                                      Key(VK_ESCAPE);
-                                                      ::Sleep(300);
-                                                      EXPECT_TRUE(::IsWindowVisible(dialog))
-                                                          << "Esc closed it";
-                                                  }
-                                                  Click(VisibleButtons(dialog).at(pick).window);
-                                              });
-            EXPECT_EQ(result, row.buttons[pick].id);
+            const auto drive = [&](HWND dialog)
+            {
+                EXPECT_EQ(TextOf(dialog), kAppName);
+                ExpectButtons(dialog, row);
+                if (pick == 0 && !row.escCloses)
+                {
+                    Key(VK_ESCAPE);
+                    ::Sleep(300);
+                    EXPECT_TRUE(::IsWindowVisible(dialog)) << "Esc closed it";
+                }
+                if (pick + 1 == row.buttons.size())
+                    ExpectResized(dialog, 150, 80, layout);
+                Click(VisibleButtons(dialog).at(pick).window);
+            };
+            EXPECT_EQ(ShowReport(row.type, drive), row.buttons[pick].first);
         }
         if (row.escCloses)
         {
-            EXPECT_EQ(ShowReport(Info(), NULL, row.type, NULL, 0, [](HWND) { Key(VK_ESCAPE); }), IDCANCEL);
+            EXPECT_EQ(ShowReport(row.type, [](HWND) { Key(VK_ESCAPE); }), IDCANCEL);
         }
     }
     // Enter answers with the first button, never with an OK the type does not show.
-    EXPECT_EQ(ShowReport(Info(), NULL, MB_YESNO, NULL, 0, [](HWND) { Key(VK_RETURN); }), IDYES);
-    EXPECT_EQ(ShowReport(Info(), NULL, MB_ABORTRETRYIGNORE, NULL, 0, [](HWND) { Key(VK_RETURN); }), IDABORT);
-}
-
-TEST(ReportErrorTest, MessageIsTranslatedAndTheCaptionBarCarriesTheTitle)
-{
-    CStdException::SetAppName(kAppName);
-    ShowReport(Info(), NULL, MB_OK | MB_ICONERROR, NULL, 0,
-               [](HWND dialog)
-               {
-                   EXPECT_EQ(TextOf(::GetDlgItem(dialog, 1005)), Shown(L"Wrong command"));
-                   const HWND caption = ::GetDlgItem(dialog, 0xFFFE);
-                   ASSERT_NE(caption, HWND(NULL));
-                   EXPECT_EQ(ClassOf(caption), L"CaptionCtrl32");
-                   RECT c = ClientRectOf(caption), client = {};
-                   ::GetClientRect(dialog, &client);
-                   EXPECT_EQ(c.left, 0);
-                   EXPECT_EQ(c.top, 0);
-                   EXPECT_EQ(c.right, client.right);
-                   // Everything else lies below the caption.
-                   for (int id : {1004, 1005, IDOK})
-                       EXPECT_GE(ClientRectOf(::GetDlgItem(dialog, id)).top, c.bottom) << id;
-                   // Dragging the caption moves the dialog; the rest of the dialog is client area.
-                   RECT screen = {};
-                   ::GetWindowRect(caption, &screen);
-                   const LPARAM onCaption =
-                       MAKELPARAM((screen.left + screen.right) / 2, (screen.top + screen.bottom) / 2);
-                   EXPECT_EQ(::SendMessageW(dialog, WM_NCHITTEST, 0, onCaption), HTCAPTION);
-                   ::GetWindowRect(::GetDlgItem(dialog, 1005), &screen);
-                   EXPECT_EQ(
-                       ::SendMessageW(dialog, WM_NCHITTEST, 0, MAKELPARAM(screen.left + 5, screen.top + 5)),
-                       HTCLIENT);
-                   Key(VK_ESCAPE);
-               });
+    EXPECT_EQ(ShowReport(MB_YESNO, [](HWND) { Key(VK_RETURN); }), IDYES);
+    EXPECT_EQ(ShowReport(MB_ABORTRETRYIGNORE, [](HWND) { Key(VK_RETURN); }), IDABORT);
 }
 
 TEST(ReportErrorTest, SecondClickOnTheHiddenPlaceShowsInfoWhichOpensTheDetails)
 {
-    CStdException::SetAppName(kAppName);
     const CStdException::CExInfo info = Info();
     const DWORD thread = ::GetCurrentThreadId();
-    const INT_PTR result =
-        ShowReport(info, NULL, MB_YESNO | MB_ICONWARNING, L"Caught.cpp", 56789,
-                   [&](HWND dialog)
-                   {
-                       const HWND infoButton = ::GetDlgItem(dialog, 1006);
-                       ASSERT_NE(infoButton, HWND(NULL));
-                       EXPECT_FALSE(::IsWindowVisible(infoButton));
-                       EXPECT_EQ(TextOf(infoButton), Shown(L"Info"));
-                       Click(infoButton);
-                       ::Sleep(200);
-                       EXPECT_FALSE(::IsWindowVisible(infoButton)) << "shown after one click";
-                       Click(infoButton);
-                       for (int i = 0; i < 100 && !::IsWindowVisible(infoButton); ++i)
-                           ::Sleep(20);
-                       ASSERT_TRUE(::IsWindowVisible(infoButton));
-                       Click(infoButton);
-                       const HWND details = FindDialog(thread, L"Edit");
-                       ASSERT_NE(details, HWND(NULL));
-                       EXPECT_EQ(::GetWindow(details, GW_OWNER), dialog);
-                       EXPECT_EQ(TextOf(details), kAppName);
-                       const std::pair<int, std::wstring> fields[] = {
-                           {1007, info.GetSource()},        {1008, info.GetFunction()},
-                           {1009, info.GetFileName()},      {1011, L"Caught.cpp"},
-                           {1010, ustring::ui64toa(1234)},  {1012, ustring::ui64toa(56789)},
-                           {1005, Shown(L"Wrong command")},
-                       };
-                       for (const auto& field : fields)
-                           EXPECT_EQ(TextOf(::GetDlgItem(details, field.first)), field.second) << field.first;
-                       EXPECT_EQ(TextOf(::GetDlgItem(details, 1020)), Shown(L"Source:"));
-                       EXPECT_EQ(TextOf(::GetDlgItem(details, IDCANCEL)), Shown(L"Close"));
-                       // Grouped by the locale: 1234 holds the thousands separator.
-                       wchar_t separator[8] = {};
-                       ::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, separator, 8);
-                       EXPECT_EQ(ustring::ui64toa(1234), L"1" + std::wstring(separator) + L"234");
-
-                       // The details follow a resize: one-line fields stretch, the message grows both ways,
-                       // Close moves by half the width change and the whole height change, the labels stay.
-                       RECT window = {};
-                       ::GetWindowRect(details, &window);
-                       const RECT field = ClientRectOf(::GetDlgItem(details, 1008)),
-                                  message = ClientRectOf(::GetDlgItem(details, 1005)),
-                                  close = ClientRectOf(::GetDlgItem(details, IDCANCEL)),
-                                  label = ClientRectOf(::GetDlgItem(details, 1021));
-                       ::SetWindowPos(details, NULL, 0, 0, window.right - window.left + 120,
-                                      window.bottom - window.top + 60, SWP_NOMOVE | SWP_NOZORDER);
-                       RECT f2 = ClientRectOf(::GetDlgItem(details, 1008)),
-                            m2 = ClientRectOf(::GetDlgItem(details, 1005)),
-                            c2 = ClientRectOf(::GetDlgItem(details, IDCANCEL)),
-                            l2 = ClientRectOf(::GetDlgItem(details, 1021));
-                       EXPECT_EQ(f2.left, field.left);
-                       EXPECT_EQ(f2.right, field.right + 120);
-                       EXPECT_EQ(f2.bottom - f2.top, field.bottom - field.top);
-                       EXPECT_EQ(m2.right, message.right + 120);
-                       EXPECT_EQ(m2.bottom, message.bottom + 60);
-                       EXPECT_EQ(c2.left, close.left + 60);
-                       EXPECT_EQ(c2.top, close.top + 60);
-                       EXPECT_TRUE(::EqualRect(&l2, &label));
-
-                       Click(::GetDlgItem(details, IDCANCEL));
-                       ASSERT_TRUE(WaitGone(details));
-                       EXPECT_TRUE(::IsWindowVisible(dialog)) << "closing the details ended the report";
-                       Click(VisibleButtons(dialog).at(1).window);
-                   });
-    EXPECT_EQ(result, IDNO);
+    const auto drive = [&](HWND dialog)
+    {
+        const HWND infoButton = ::GetDlgItem(dialog, 1006);
+        ASSERT_NE(infoButton, HWND(NULL));
+        EXPECT_FALSE(::IsWindowVisible(infoButton));
+        EXPECT_EQ(TextOf(infoButton), Shown(L"Info"));
+        Click(infoButton);
+        ::Sleep(200);
+        EXPECT_FALSE(::IsWindowVisible(infoButton)) << "shown after one click";
+        Click(infoButton);
+        for (int i = 0; i < 100 && !::IsWindowVisible(infoButton); ++i)
+            ::Sleep(20);
+        ASSERT_TRUE(::IsWindowVisible(infoButton));
+        Click(infoButton);
+        const HWND details = FindDialog(thread, L"Edit");
+        ASSERT_NE(details, HWND(NULL));
+        EXPECT_EQ(::GetWindow(details, GW_OWNER), dialog);
+        EXPECT_EQ(TextOf(details), kAppName);
+        wchar_t separator[8] = {}; // the lines are grouped by the locale
+        ::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, separator, 8);
+        const std::wstring group = separator;
+        const std::pair<int, std::wstring> fields[] = {
+            {1007, info.GetSource()},        {1008, info.GetFunction()},    {1009, info.GetFileName()},
+            {1011, L"Caught.cpp"},           {1010, L"1" + group + L"234"}, {1012, L"56" + group + L"789"},
+            {1005, Shown(L"Wrong command")}, {1020, Shown(L"Source:")},     {IDCANCEL, Shown(L"Close")},
+        };
+        for (const auto& field : fields)
+            EXPECT_EQ(TextOf(::GetDlgItem(details, field.first)), field.second) << field.first;
+        // One-line fields stretch, the message grows both ways, Close keeps to the bottom middle.
+        ExpectResized(details, 120, 60,
+                      {{1008, 0, 0, 2, 0}, {1005, 0, 0, 2, 2}, {IDCANCEL, 1, 2, 1, 2}, {1021, 0, 0, 0, 0}});
+        Click(::GetDlgItem(details, IDCANCEL));
+        ASSERT_TRUE(WaitGone(details));
+        EXPECT_TRUE(::IsWindowVisible(dialog)) << "closing the details ended the report";
+        Click(VisibleButtons(dialog).at(1).window);
+    };
+    EXPECT_EQ(ShowReport(MB_YESNO | MB_ICONWARNING, drive, info, NULL, L"Caught.cpp", 56789), IDNO);
 }
 
-TEST(ReportErrorTest, CentredOverTheParentOrTheScreenAtTheScaledSize)
+TEST(ReportErrorTest, CentredOverTheParentOrTheScreenAtTheScaledSizeBelowItsCaptionBar)
 {
-    CStdException::SetAppName(kAppName);
     const float scale = GetScaleFactor(false);
     const int width = static_cast<int>(scale * 400.0f), height = static_cast<int>(scale * 250.0f);
     const int sw = ::GetSystemMetrics(SM_CXSCREEN), sh = ::GetSystemMetrics(SM_CYSCREEN);
@@ -369,81 +347,46 @@ TEST(ReportErrorTest, CentredOverTheParentOrTheScreenAtTheScaledSize)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        ShowReport(
-            Info(), row.parent, MB_OK, NULL, 0,
-            [&](HWND dialog)
-            {
-                RECT r = {};
-                ::GetWindowRect(dialog, &r);
-                EXPECT_EQ(r.right - r.left, width);
-                EXPECT_EQ(r.bottom - r.top, height);
-                EXPECT_EQ(r.left, row.target.left + (row.target.right - row.target.left) / 2 - width / 2);
-                EXPECT_EQ(r.top, row.target.top + (row.target.bottom - row.target.top) / 2 - height / 2);
-                MINMAXINFO limits = {};
-                ::SendMessageW(dialog, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-                EXPECT_EQ(limits.ptMinTrackSize.x, width);
-                EXPECT_EQ(limits.ptMinTrackSize.y, height);
-                EXPECT_EQ(limits.ptMaxTrackSize.x, sw);
-                EXPECT_EQ(limits.ptMaxTrackSize.y, sh);
-                EXPECT_EQ(limits.ptMaxSize.x, sw);
-                Key(VK_ESCAPE);
-            });
+        const auto drive = [&](HWND dialog)
+        {
+            RECT r = {};
+            ::GetWindowRect(dialog, &r);
+            EXPECT_EQ(r.right - r.left, width);
+            EXPECT_EQ(r.bottom - r.top, height);
+            EXPECT_EQ(r.left, row.target.left + (row.target.right - row.target.left) / 2 - width / 2);
+            EXPECT_EQ(r.top, row.target.top + (row.target.bottom - row.target.top) / 2 - height / 2);
+            MINMAXINFO limits = {};
+            ::SendMessageW(dialog, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+            EXPECT_EQ(limits.ptMinTrackSize.x, width);
+            EXPECT_EQ(limits.ptMinTrackSize.y, height);
+            EXPECT_EQ(limits.ptMaxTrackSize.x, sw);
+            EXPECT_EQ(limits.ptMaxTrackSize.y, sh);
+            EXPECT_EQ(limits.ptMaxSize.x, sw);
+            // The translated message, everything below the caption bar, which spans the top and drags the
+            // dialog; the rest of the dialog is client area.
+            EXPECT_EQ(TextOf(::GetDlgItem(dialog, 1005)), Shown(L"Wrong command"));
+            const HWND caption = ::GetDlgItem(dialog, 0xFFFE);
+            ASSERT_NE(caption, HWND(NULL));
+            EXPECT_EQ(ClassOf(caption), L"CaptionCtrl32");
+            RECT c = ClientRectOf(caption), client = {};
+            ::GetClientRect(dialog, &client);
+            EXPECT_TRUE(c.left == 0 && c.top == 0 && c.right == client.right);
+            for (int id : {1004, 1005, IDOK})
+                EXPECT_GE(ClientRectOf(::GetDlgItem(dialog, id)).top, c.bottom) << id;
+            ::GetWindowRect(caption, &r);
+            const LPARAM onCaption = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            EXPECT_EQ(::SendMessageW(dialog, WM_NCHITTEST, 0, onCaption), HTCAPTION);
+            ::GetWindowRect(::GetDlgItem(dialog, 1005), &r);
+            EXPECT_EQ(::SendMessageW(dialog, WM_NCHITTEST, 0, MAKELPARAM(r.left + 5, r.top + 5)), HTCLIENT);
+            Key(VK_ESCAPE);
+        };
+        ShowReport(MB_OK | MB_ICONERROR, drive, Info(), row.parent);
     }
     ::DestroyWindow(parent);
 }
 
-TEST(ReportErrorTest, ResizeStretchesTheMessageAndKeepsTheButtonsCentredAtTheBottom)
-{
-    CStdException::SetAppName(kAppName);
-    for (UINT type : {MB_OK, MB_YESNOCANCEL, MB_RETRYCANCEL})
-    {
-        ShowReport(Info(), NULL, type, NULL, 0,
-                   [&](HWND dialog)
-                   {
-                       const int ids[] = {0xFFFE, 1004, 1005, 1006, 1,    2,    3,    4,
-                                          5,      6,    7,    1001, 1002, 1003, 1007, 1008};
-                       std::vector<std::pair<HWND, RECT>> before;
-                       for (int id : ids)
-                           if (const HWND control = ::GetDlgItem(dialog, id))
-                               before.push_back({control, ClientRectOf(control)});
-                       RECT window = {}, client = {};
-                       ::GetWindowRect(dialog, &window);
-                       const int dx = 150, dy = 80;
-                       ::SetWindowPos(dialog, NULL, 0, 0, window.right - window.left + dx,
-                                      window.bottom - window.top + dy, SWP_NOMOVE | SWP_NOZORDER);
-                       ::GetClientRect(dialog, &client);
-                       for (const auto& entry : before)
-                       {
-                           const int id = ::GetDlgCtrlID(entry.first);
-                           SCOPED_TRACE(id);
-                           const RECT& a = entry.second;
-                           const RECT b = ClientRectOf(entry.first);
-                           if (id == 0xFFFE)
-                               EXPECT_EQ(b.right - b.left, client.right);
-                           else if (id == 1005)
-                           {
-                               EXPECT_EQ(b.left, a.left);
-                               EXPECT_EQ(b.top, a.top);
-                               EXPECT_EQ(b.right, a.right + dx);
-                               EXPECT_EQ(b.bottom, a.bottom + dy);
-                           }
-                           else if (id == 1004 || id == 1006)
-                               EXPECT_TRUE(::EqualRect(&a, &b));
-                           else
-                           {
-                               EXPECT_EQ(b.left, a.left + dx / 2);
-                               EXPECT_EQ(b.top, a.top + dy);
-                               EXPECT_EQ(b.right - b.left, a.right - a.left);
-                           }
-                       }
-                       Key(VK_ESCAPE);
-                   });
-    }
-}
-
 TEST(ReportErrorTest, HostileInputStillShowsAndReturns)
 {
-    CStdException::SetAppName(kAppName);
     const std::wstring huge(100000, L'W');
     const struct
     {
@@ -462,63 +405,49 @@ TEST(ReportErrorTest, HostileInputStillShowsAndReturns)
          CStdException::CExInfo(CMatrixException(3, L"Matrix", L"Invert", CMatrixException::DivisionByZero)),
          MB_ICONERROR, NULL, static_cast<size_t>(-1)},
     };
-    const DWORD thread = ::GetCurrentThreadId();
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        const INT_PTR result = ShowReport(
-            row.info, NULL, row.type, row.file2, 0,
-            [&](HWND dialog)
+        const auto drive = [&](HWND dialog)
+        {
+            // Wine's multi-line edit lays text out in quadratic time (40,000 characters took 10 s), so the
+            // longest message is checked in the report's static text only.
+            if (row.messageLength == huge.size())
             {
-                if (row.messageLength == huge.size())
-                {
-                    // Wine's multi-line edit control lays text out in quadratic
-                    // time (40,000 characters took 10 s here), so under Wine this
-                    // row stops at the report, whose static text takes it whole.
-                    EXPECT_EQ(static_cast<size_t>(::GetWindowTextLengthW(::GetDlgItem(dialog, 1005))),
-                              huge.size());
-                    Click(VisibleButtons(dialog).at(0).window);
-                    return;
-                }
-                const HWND info = ::GetDlgItem(dialog, 1006);
-                ::ShowWindow(info, SW_SHOW);
-                Click(info);
-                const HWND details = FindDialog(thread, L"Edit");
-                ASSERT_NE(details, HWND(NULL));
-                const size_t length =
-                    static_cast<size_t>(::GetWindowTextLengthW(::GetDlgItem(details, 1005)));
-                if (row.messageLength != static_cast<size_t>(-1))
-                    EXPECT_EQ(length, row.messageLength);
-                else
-                    EXPECT_EQ(TextOf(::GetDlgItem(details, 1005)), row.info.GetErrorMessage());
-                EXPECT_EQ(TextOf(::GetDlgItem(details, 1010)), ustring::ui64toa(row.info.GetLine()));
-                Key(VK_ESCAPE);
-                ASSERT_TRUE(WaitGone(details));
+                EXPECT_EQ(static_cast<size_t>(::GetWindowTextLengthW(::GetDlgItem(dialog, 1005))),
+                          huge.size());
                 Click(VisibleButtons(dialog).at(0).window);
-            });
-        EXPECT_EQ(result, IDOK);
+                return;
+            }
+            const HWND details = OpenDetails(dialog);
+            ASSERT_NE(details, HWND(NULL));
+            const std::wstring message = TextOf(::GetDlgItem(details, 1005));
+            if (row.messageLength != static_cast<size_t>(-1))
+                EXPECT_EQ(message.size(), row.messageLength);
+            else
+                EXPECT_EQ(message, row.info.GetErrorMessage());
+            EXPECT_EQ(TextOf(::GetDlgItem(details, 1010)), ustring::ui64toa(row.info.GetLine()));
+            Key(VK_ESCAPE);
+            ASSERT_TRUE(WaitGone(details));
+            Click(VisibleButtons(dialog).at(0).window);
+        };
+        EXPECT_EQ(ShowReport(row.type, drive, row.info, NULL, row.file2), IDOK);
     }
 }
 
-namespace
-{
-// The window as it is on the screen, into build/pictures/report/<name>[-ru]-<dpi>.png.
-void SaveWindow(HWND window, const std::wstring& name)
-{
-    const HDC screen = ::GetDC(NULL);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(NULL, screen);
-    const std::wstring folder = testsupport::PicturePath(L"report");
-    ::CreateDirectoryW(folder.c_str(), NULL);
-    EXPECT_TRUE(testsupport::SaveScreenPicture(
-        window, folder + L"\\" + name + (Translated() ? L"-ru-" : L"-") + std::to_wstring(dpi) + L".png"));
-}
-} // namespace
-
+// The report of each kind and the details, as they are on the screen, into
+// build/pictures/report/<name>[-ru]-<dpi>.png.
 TEST(ReportErrorTest, Pictures)
 {
-    CStdException::SetAppName(kAppName);
     const CStdException::CExInfo win(CWinException(321, L"CommPort", L"SetCommState", ERROR_FILE_NOT_FOUND));
+    const std::wstring folder = testsupport::PicturePath(L"report");
+    ::CreateDirectoryW(folder.c_str(), NULL);
+    const auto save = [&](HWND window, const wchar_t* name)
+    {
+        EXPECT_TRUE(
+            testsupport::SaveScreenPicture(window, folder + L"\\" + name + (Translated() ? L"-ru-" : L"-") +
+                                                       std::to_wstring(testsupport::ScreenDpi()) + L".png"));
+    };
     const struct
     {
         const wchar_t* name;
@@ -527,23 +456,22 @@ TEST(ReportErrorTest, Pictures)
                 {L"warning", MB_OKCANCEL | MB_ICONWARNING},
                 {L"question", MB_YESNOCANCEL | MB_ICONQUESTION},
                 {L"information", MB_ABORTRETRYIGNORE | MB_ICONINFORMATION}};
-    const DWORD thread = ::GetCurrentThreadId();
     for (const auto& row : rows)
-        ShowReport(row.type == (MB_YESNOCANCEL | MB_ICONQUESTION) ? Info() : win, NULL, row.type, L"Main.cpp",
-                   77,
-                   [&](HWND dialog)
-                   {
-                       SaveWindow(dialog, row.name);
-                       if (row.type & MB_ICONERROR && !(row.type & 0x20))
-                       {
-                           ::ShowWindow(::GetDlgItem(dialog, 1006), SW_SHOW);
-                           Click(::GetDlgItem(dialog, 1006));
-                           const HWND details = FindDialog(thread, L"Edit");
-                           ASSERT_NE(details, HWND(NULL));
-                           SaveWindow(details, L"details");
-                           Key(VK_ESCAPE);
-                           ASSERT_TRUE(WaitGone(details));
-                       }
-                       Click(VisibleButtons(dialog).back().window);
-                   });
+    {
+        const auto drive = [&](HWND dialog)
+        {
+            save(dialog, row.name);
+            if (row.type == (MB_OK | MB_ICONERROR))
+            {
+                const HWND details = OpenDetails(dialog);
+                ASSERT_NE(details, HWND(NULL));
+                save(details, L"details");
+                Key(VK_ESCAPE);
+                ASSERT_TRUE(WaitGone(details));
+            }
+            Click(VisibleButtons(dialog).back().window);
+        };
+        ShowReport(row.type, drive, row.type == (MB_YESNOCANCEL | MB_ICONQUESTION) ? Info() : win, NULL,
+                   L"Main.cpp", 77);
+    }
 }

@@ -105,10 +105,12 @@ inline void Click(HWND control)
     ClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
 }
 
-// The window's pixels as they are on the screen (0x00RRGGBB, top row first), after a full repaint.
-inline std::vector<uint32_t> ScreenPixels(HWND window, int& width, int& height)
+// The window's pixels as they are on the screen (0x00RRGGBB, top row first), after a full repaint unless
+// `repaint` is false (to see what the window painted by itself).
+inline std::vector<uint32_t> ScreenPixels(HWND window, int& width, int& height, bool repaint = true)
 {
-    ::RedrawWindow(window, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    if (repaint)
+        ::RedrawWindow(window, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     ::Sleep(100);
     RECT r = {};
     ::GetWindowRect(window, &r);

@@ -19,6 +19,9 @@ inline bool IsWine()
 }
 
 // The answer expected here: `wine` under Wine, `windows` elsewhere.
-template <class T> T OnPlatform(T windows, T wine) { return IsWine() ? wine : windows; }
+template <class T> T OnPlatform(T windows, T wine)
+{
+    return IsWine() ? wine : windows;
+}
 
 } // namespace testsupport

@@ -11,10 +11,12 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "Png.h"
+#include "DialogDriver.h"
 #include "ui_test_util.h"
 
 using namespace ostrand;
+using testsupport::Pump;
+using testsupport::ScreenDpi;
 
 namespace
 {
@@ -90,18 +92,16 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-const wchar_t* OwnerClass()
+// Registers a window class of this executable and returns its name (registering it again changes nothing).
+const wchar_t* WindowClass(const wchar_t* name, WNDPROC proc)
 {
-    static const bool registered = []
-    {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = OwnerProc;
-        wc.hInstance = ::GetModuleHandleW(NULL);
-        wc.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
-        wc.lpszClassName = L"CaptionTestOwner";
-        return ::RegisterClassW(&wc) != 0;
-    }();
-    return registered ? L"CaptionTestOwner" : L"";
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = ::GetModuleHandleW(NULL);
+    wc.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+    wc.lpszClassName = name;
+    ::RegisterClassW(&wc);
+    return name;
 }
 
 // A popup owner (client area = window area) that records into `log`, hidden unless `style` has
@@ -110,8 +110,9 @@ const wchar_t* OwnerClass()
 struct Owner
 {
     Owner(int width, long style, Log* log = nullptr, const wchar_t* title = L"GNSS receiver on COM5")
-        : hwnd(::CreateWindowExW(0, OwnerClass(), title, WS_POPUP | (style & ~WS_VISIBLE), 100, 100, width,
-                                 120, NULL, NULL, ::GetModuleHandleW(NULL), NULL))
+        : hwnd(::CreateWindowExW(0, WindowClass(L"CaptionTestOwner", OwnerProc), title,
+                                 WS_POPUP | (style & ~WS_VISIBLE), 100, 100, width, 120, NULL, NULL,
+                                 ::GetModuleHandleW(NULL), NULL))
     {
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(log));
         if (style & WS_VISIBLE)
@@ -122,23 +123,6 @@ struct Owner
     Owner& operator=(const Owner&) = delete;
     HWND hwnd;
 };
-
-void Pump(int milliseconds = 0)
-{
-    const DWORD end = ::GetTickCount() + milliseconds;
-    do
-        for (MSG msg; ::PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE);)
-            ::DispatchMessageW(&msg);
-    while (static_cast<int>(end - ::GetTickCount()) > 0 && (::Sleep(5), true));
-}
-
-int ScreenDpi()
-{
-    const HDC screen = ::GetDC(NULL);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(NULL, screen);
-    return dpi;
-}
 
 const ETarget kButtons[] = {Close, Maximize, Minimize, Ok, Help};
 
@@ -294,52 +278,35 @@ bool CursorTo(const TestCaption& caption, int target)
     return static_cast<short>(LOWORD(pos)) == p.x && static_cast<short>(HIWORD(pos)) == p.y;
 }
 
+// Each path is pressed at its first target, dragged over the middle ones and released at the last.
 TEST(CCaptionCtrlMouseTest, SequencesSentAsWindowMessages)
 {
-    struct Step
-    {
-        UINT message;
-        ETarget at;
-    };
     struct Case
     {
         const char* name;
         unsigned long buttons;
         long style;
         unsigned disabled; // IDOK, IDCANCEL, IDHELP or 0
-        std::vector<Step> steps;
+        std::vector<ETarget> path;
         bool capturedAfterPress;
         Log expected;
     };
-    const UINT down = WM_LBUTTONDOWN, up = WM_LBUTTONUP, move = WM_MOUSEMOVE;
     const Case cases[] = {
-        {"close", 4, 0, 0, {{down, Close}, {up, Close}}, true, {{WM_COMMAND, IDCANCEL}}},
-        {"disabled close", 4, 0, IDCANCEL, {{down, Close}, {up, Close}}, false, {}},
-        {"press close, release maximize", 4, kBoxes, 0, {{down, Close}, {up, Maximize}}, true, {}},
-        {"press OK, release help", 7, 0, 0, {{down, Ok}, {up, Help}}, true, {}},
-        {"maximize", 4, kBoxes, 0, {{down, Maximize}, {up, Maximize}}, true, {{WM_SYSCOMMAND, SC_MAXIMIZE}}},
-        {"restore",
-         4,
-         kBoxes | WS_MAXIMIZE,
-         0,
-         {{down, Maximize}, {up, Maximize}},
-         true,
-         {{WM_SYSCOMMAND, SC_RESTORE}}},
-        {"minimize", 0, kBoxes, 0, {{down, Minimize}, {up, Minimize}}, true, {{WM_SYSCOMMAND, SC_MINIMIZE}}},
-        {"OK", 7, 0, 0, {{down, Ok}, {up, Ok}}, true, {{WM_COMMAND, IDOK}}},
-        {"help", 7, 0, 0, {{down, Help}, {up, Help}}, true, {{kHelpMessage, 0}}},
-        {"disabled OK", 7, 0, IDOK, {{down, Ok}, {up, Ok}}, false, {}},
-        {"disabled help", 7, 0, IDHELP, {{down, Help}, {up, Help}}, false, {}},
-        {"drag off and back",
-         4,
-         0,
-         0,
-         {{down, Close}, {move, Body}, {move, Close}, {up, Close}},
-         true,
-         {{WM_COMMAND, IDCANCEL}}},
-        {"drag off and release", 4, 0, 0, {{down, Close}, {move, Body}, {up, Body}}, true, {}},
-        {"press on the body", 7, kBoxes, 0, {{down, Body}, {up, Body}}, false, {}},
-        {"press on the icon", 4, 0, 0, {{down, Icon}, {up, Icon}}, false, {}},
+        {"close", 4, 0, 0, {Close, Close}, true, {{WM_COMMAND, IDCANCEL}}},
+        {"disabled close", 4, 0, IDCANCEL, {Close, Close}, false, {}},
+        {"press close, release maximize", 4, kBoxes, 0, {Close, Maximize}, true, {}},
+        {"press OK, release help", 7, 0, 0, {Ok, Help}, true, {}},
+        {"maximize", 4, kBoxes, 0, {Maximize, Maximize}, true, {{WM_SYSCOMMAND, SC_MAXIMIZE}}},
+        {"restore", 4, kBoxes | WS_MAXIMIZE, 0, {Maximize, Maximize}, true, {{WM_SYSCOMMAND, SC_RESTORE}}},
+        {"minimize", 0, kBoxes, 0, {Minimize, Minimize}, true, {{WM_SYSCOMMAND, SC_MINIMIZE}}},
+        {"OK", 7, 0, 0, {Ok, Ok}, true, {{WM_COMMAND, IDOK}}},
+        {"help", 7, 0, 0, {Help, Help}, true, {{kHelpMessage, 0}}},
+        {"disabled OK", 7, 0, IDOK, {Ok, Ok}, false, {}},
+        {"disabled help", 7, 0, IDHELP, {Help, Help}, false, {}},
+        {"drag off and back", 4, 0, 0, {Close, Body, Close, Close}, true, {{WM_COMMAND, IDCANCEL}}},
+        {"drag off and release", 4, 0, 0, {Close, Body, Body}, true, {}},
+        {"press on the body", 7, kBoxes, 0, {Body, Body}, false, {}},
+        {"press on the icon", 4, 0, 0, {Icon, Icon}, false, {}},
     };
     for (const Case& c : cases)
     {
@@ -350,21 +317,17 @@ TEST(CCaptionCtrlMouseTest, SequencesSentAsWindowMessages)
         ASSERT_EQ(1, caption.Create(owner.hwnd, kCaptionId, kIconId, ::GetModuleHandleW(NULL), c.buttons, 0));
         if (c.disabled != 0)
             caption.EnableButton(c.disabled, FALSE);
-        for (size_t i = 0; i < c.steps.size(); ++i)
-        {
-            const Step& step = c.steps[i];
-            ::SendMessageW(caption.GetHwnd(), step.message, step.message == up ? 0 : MK_LBUTTON,
-                           At(caption, step.at));
-            if (i == 0)
-            {
-                EXPECT_EQ(c.capturedAfterPress, ::GetCapture() == caption.GetHwnd());
-            }
-        }
+        const HWND h = caption.GetHwnd();
+        ::SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, At(caption, c.path.front()));
+        EXPECT_EQ(c.capturedAfterPress, ::GetCapture() == h);
+        for (size_t i = 1; i + 1 < c.path.size(); ++i)
+            ::SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, At(caption, c.path[i]));
+        ::SendMessageW(h, WM_LBUTTONUP, 0, At(caption, c.path.back()));
         EXPECT_TRUE(::GetCapture() == NULL);
         EXPECT_EQ(c.expected, log);
         // The keyboard route of the same commands, through the caption window itself.
         log.clear();
-        ::SendMessageW(caption.GetHwnd(), WM_COMMAND, IDCANCEL, 0);
+        ::SendMessageW(h, WM_COMMAND, IDCANCEL, 0);
         EXPECT_EQ((Log{{WM_COMMAND, IDCANCEL}}), log);
     }
 }
@@ -533,28 +496,22 @@ TEST(CCaptionCtrlThreadTest, CaptionsOnTwoThreadsCreatedAndDestroyedAtOnce)
 
 std::wstring PictureName(const wchar_t* what)
 {
-    return std::wstring(L"caption-") + what + L"-" + std::to_wstring(ScreenDpi()) + L"dpi.png";
+    return testsupport::DpiPicturePath(std::wstring(L"caption-") + what);
 }
 
 // Saves what the screen shows of a window (after it has painted) and checks that something was drawn.
 void SaveScreenOf(HWND hwnd, const wchar_t* what)
 {
-    Pump(200);
-    RECT r = {};
-    ::GetWindowRect(hwnd, &r);
-    const int width = r.right - r.left, height = r.bottom - r.top;
-    const HDC screen = ::GetDC(NULL);
-    CCompatibleDC surface;
-    ASSERT_TRUE(surface.Create(screen, SIZE{width, height}));
-    EXPECT_TRUE(::BitBlt(surface, 0, 0, width, height, screen, r.left, r.top, SRCCOPY));
-    ::ReleaseDC(NULL, screen);
-    ::GdiFlush();
+    Pump(100);
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = testsupport::ScreenPixels(hwnd, width, height);
+    ASSERT_EQ(static_cast<size_t>(width * height), pixels.size());
+    ASSERT_GT(height, 4);
     int differing = 0;
     for (int x = 0; x < width; ++x)
-        differing += surface.GetPixelBGR(x, 4) != surface.GetPixelBGR(width / 2, height - 4);
+        differing += pixels[4 * width + x] != pixels[(height - 4) * width + width / 2];
     EXPECT_GT(differing, width / 2); // the caption strip differs from the window's body
-    EXPECT_TRUE(testsupport::WritePng(testsupport::PicturePath(PictureName(what).c_str()), surface.GetBits(),
-                                      width, height, width));
+    EXPECT_TRUE(testsupport::WritePng(PictureName(what), pixels.data(), width, height, width));
 }
 
 // Caption bars in their states, one under the other: active, inactive, close pressed, OK pressed, disabled
@@ -607,8 +564,7 @@ TEST(CCaptionCtrlPictureTest, CaptionBarsInTheirStates)
     EXPECT_NE(picture[static_cast<size_t>(width) * (height / 2) + width / 2],
               picture[static_cast<size_t>(width) * (height + gap + height / 2) + width / 2]);
     const int rowsHeight = static_cast<int>(picture.size()) / width;
-    EXPECT_TRUE(testsupport::WritePng(testsupport::PicturePath(PictureName(L"bars").c_str()), picture.data(),
-                                      width, rowsHeight, width));
+    EXPECT_TRUE(testsupport::WritePng(PictureName(L"bars"), picture.data(), width, rowsHeight, width));
 }
 
 // A dialog without a system caption that hosts the caption bar as its first child.
@@ -618,6 +574,8 @@ struct CaptionDialog : CDialog
     bool OnInitDialog() override
     {
         const bool result = CDialog::OnInitDialog();
+        // The title the caption bar shows; a CAPTION in the template would add the system's title bar.
+        ::SetWindowTextW(m_hWnd, L"Receiver error on COM5");
         m_caption.Create(m_hWnd, kCaptionId, kIconId, ::GetModuleHandleW(NULL), 4 | 1, 0);
         return result;
     }
@@ -669,16 +627,10 @@ struct NCCaption : CCaptionCtrlNC
 
 TEST(CCaptionCtrlPictureTest, WindowWithTheNonClientCaption)
 {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = NCCaption::Proc;
-    wc.hInstance = ::GetModuleHandleW(NULL);
-    wc.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
-    wc.lpszClassName = L"CaptionTestNC";
-    ::RegisterClassW(&wc);
     const int scale = ScreenDpi();
-    const HWND h =
-        ::CreateWindowExW(0, L"CaptionTestNC", L"Receiver monitor", WS_POPUP | WS_DLGFRAME | kBoxes, 60, 60,
-                          360 * scale / 96, 140 * scale / 96, NULL, NULL, ::GetModuleHandleW(NULL), NULL);
+    const HWND h = ::CreateWindowExW(0, WindowClass(L"CaptionTestNC", NCCaption::Proc), L"Receiver monitor",
+                                     WS_POPUP | WS_DLGFRAME | kBoxes, 60, 60, 360 * scale / 96,
+                                     140 * scale / 96, NULL, NULL, ::GetModuleHandleW(NULL), NULL);
     ASSERT_TRUE(h != NULL);
     NCCaption caption;
     ASSERT_EQ(1, caption.Create(h, kIconId, ::GetModuleHandleW(NULL), 4, 0));

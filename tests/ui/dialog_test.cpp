@@ -2,6 +2,7 @@
 #include <ostrand/ui/CompatibleDC.h>
 #include <ostrand/ui/Dialog.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -11,7 +12,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "Png.h"
+#include "DialogDriver.h"
 #include "ui_test_util.h"
 
 using namespace ostrand;
@@ -426,25 +427,14 @@ TEST(CDialogTest, PictureOfADialog)
     dialog.SetDlgItemTextW(kEditId, L"GNSS receiver on COM5");
     ::CheckDlgButton(h, 1002, BST_CHECKED);
     ::SetWindowPos(h, HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-    for (int i = 0; i < 40; ++i, ::Sleep(10))
-        for (MSG msg; ::PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE);)
-            ::DispatchMessageW(&msg);
-    RECT r = {};
-    ::GetWindowRect(h, &r);
-    const int width = r.right - r.left, height = r.bottom - r.top;
-    const HDC screen = ::GetDC(NULL);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    CCompatibleDC surface;
-    ASSERT_TRUE(surface.Create(screen, SIZE{width, height}));
-    EXPECT_TRUE(::BitBlt(surface, 0, 0, width, height, screen, r.left, r.top, SRCCOPY));
-    ::ReleaseDC(NULL, screen);
-    ::GdiFlush();
-    int differing = 0; // something was painted: the picture is not of one colour
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            differing += surface.GetPixelBGR(x, y) != surface.GetPixelBGR(width / 2, height / 2);
-    EXPECT_GT(differing, 100);
-    const std::wstring name = L"dialog-" + std::to_wstring(dpi) + L"dpi.png";
-    EXPECT_TRUE(testsupport::WritePng(testsupport::PicturePath(name.c_str()), surface.GetBits(), width,
-                                      height, width));
+    testsupport::Pump(300);
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = testsupport::ScreenPixels(h, width, height);
+    ASSERT_EQ(static_cast<size_t>(width * height), pixels.size());
+    // Something was painted: the picture is not of one colour.
+    EXPECT_GT(std::count_if(pixels.begin(), pixels.end(),
+                            [&](uint32_t p) { return p != pixels[(height / 2) * width + width / 2]; }),
+              100);
+    EXPECT_TRUE(
+        testsupport::WritePng(testsupport::DpiPicturePath(L"dialog"), pixels.data(), width, height, width));
 }

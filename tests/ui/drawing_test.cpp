@@ -32,8 +32,8 @@ struct Surface
     bool created;
 };
 
-// White drawn over black, one character per pixel: '.' black, '#' white, a letter the grey level of the
-// blend weight it stands for.
+// White drawn over black, one character per pixel and rows split by spaces: '.' black, '#' white, a
+// letter the grey level of the blend weight it stands for.
 uint32_t Level(char c)
 {
     static const std::string letters = "agtkhsqbdec";
@@ -42,11 +42,11 @@ uint32_t Level(char c)
     return v << 16 | v << 8 | v;
 }
 
-std::vector<uint32_t> Picture(const std::vector<std::string>& rows)
+std::vector<uint32_t> Picture(const std::string& rows)
 {
     std::vector<uint32_t> pixels;
-    for (const std::string& row : rows)
-        for (char c : row)
+    for (char c : rows)
+        if (c != ' ')
             pixels.push_back(Level(c));
     return pixels;
 }
@@ -153,8 +153,7 @@ TEST(CDCExTest, SpansAreSolidInsideAndBlendTheirEdgeCells)
                 CDCEx(s.dc).SetHPixel(r.centre, 0, kWhite, r.width);
             else
                 CDCEx(s.dc).SetVPixel(0, r.centre, kWhite, r.width);
-            EXPECT_EQ(Picture({r.cells}), s.Pixels())
-                << r.centre << " width " << r.width << " " << horizontal;
+            EXPECT_EQ(Picture(r.cells), s.Pixels()) << r.centre << " width " << r.width << " " << horizontal;
         }
 }
 
@@ -164,59 +163,38 @@ TEST(CDCExTest, LinesDiscsAndRingsPixelByPixel)
     {
         const char* what;
         void (*draw)(CDCEx&);
-        std::vector<std::string> picture;
+        const char* picture;
     } rows[] = {
-        {"horizontal",
-         [](CDCEx& d) {
-             d.DrawSmoothLine({0, 2}, {3, 2}, kWhite, 1);
-         },
-         {".......", "hhhh...", "####...", "hhhh...", ".......", ".......", "......."}},
-        {"vertical",
-         [](CDCEx& d) {
-             d.DrawSmoothLine({2, 4}, {2, 1}, kWhite, 1);
-         },
-         {".......", ".h#h...", ".h#h...", ".h#h...", ".h#h...", ".......", "......."}},
-        {"steep, x = (y + 3) / 3",
-         [](CDCEx& d) {
-             d.DrawSmoothLine({1, 0}, {3, 6}, kWhite, 1);
-         },
-         {"h#h....", "k#q....", ".q#k...", ".h#h...", ".k#q...", "..q#k..", "..h#h.."}},
-        {"shallow, y = x / 3, clipped above",
-         [](CDCEx& d) {
-             d.DrawSmoothLine({6, 2}, {0, 0}, kWhite, 1);
-         },
-         {"##qhk..", "hq###qh", "..khq##", ".....kh", ".......", ".......", "......."}},
-        {"disc of radius 0",
-         [](CDCEx& d) {
-             d.DrawSmoothFilledCircle({3, 3}, 0, kWhite, 255);
-         },
-         {".......", ".......", ".......", "...#...", ".......", ".......", "......."}},
+        // clang-format off
+        {"horizontal", [](CDCEx& d) { d.DrawSmoothLine({0, 2}, {3, 2}, kWhite, 1); },
+         "....... hhhh... ####... hhhh... ....... ....... ......."},
+        {"vertical", [](CDCEx& d) { d.DrawSmoothLine({2, 4}, {2, 1}, kWhite, 1); },
+         "....... .h#h... .h#h... .h#h... .h#h... ....... ......."},
+        {"steep, x = (y + 3) / 3", [](CDCEx& d) { d.DrawSmoothLine({1, 0}, {3, 6}, kWhite, 1); },
+         "h#h.... k#q.... .q#k... .h#h... .k#q... ..q#k.. ..h#h.."},
+        {"shallow, y = x / 3, clipped above", [](CDCEx& d) { d.DrawSmoothLine({6, 2}, {0, 0}, kWhite, 1); },
+         "##qhk.. hq###qh ..khq## .....kh ....... ....... ......."},
+        {"disc of radius 0", [](CDCEx& d) { d.DrawSmoothFilledCircle({3, 3}, 0, kWhite, 255); },
+         "....... ....... ....... ...#... ....... ....... ......."},
         // (1.118 - 1) x 255 gives 30 beside the corners, 0.5 x 255 gives 128 (a blend of halves) on the axes
-        {"disc of radius 1.5",
-         [](CDCEx& d) {
-             d.DrawSmoothFilledCircle({3, 3}, 1.5f, kWhite, 255);
-         },
-         {".......", "..aha..", ".a###a.", ".h###h.", ".a###a.", "..aha..", "......."}},
+        {"disc of radius 1.5", [](CDCEx& d) { d.DrawSmoothFilledCircle({3, 3}, 1.5f, kWhite, 255); },
+         "....... ..aha.. .a###a. .h###h. .a###a. ..aha.. ......."},
         {"disc of radius -1.5 at alpha 128: the edge weight, then the alpha",
-         [](CDCEx& d) {
-             d.DrawSmoothFilledCircle({3, 3}, -1.5f, kWhite, 128);
-         },
-         {".......", "..tgt..", ".thhht.", ".ghhhg.", ".thhht.", "..tgt..", "......."}},
-        // outer circle 4: sqrt(7), sqrt(12), sqrt(15) give 165, 118, 223; inner circle 2: 2 - sqrt(3) gives
-        // 68
-        {"ring of radius 3 and width 2",
-         [](CDCEx& d) {
-             d.DrawSmoothCircle({4, 4}, 3, kWhite, 2, 255);
-         },
-         {"..bc#cb..", ".e#####e.", "b#######b", "c##d.d##c", "###...###", "c##d.d##c", "b#######b",
-          ".e#####e.", "..bc#cb.."}},
+         [](CDCEx& d) { d.DrawSmoothFilledCircle({3, 3}, -1.5f, kWhite, 128); },
+         "....... ..tgt.. .thhht. .ghhhg. .thhht. ..tgt.. ......."},
+        // outer circle 4: sqrt(7), sqrt(12), sqrt(15) give 165, 118, 223; inner 2: 2 - sqrt(3) gives 68
+        {"ring of radius 3 and width 2", [](CDCEx& d) { d.DrawSmoothCircle({4, 4}, 3, kWhite, 2, 255); },
+         "..bc#cb.. .e#####e. b#######b c##d.d##c ###...### c##d.d##c b#######b .e#####e. ..bc#cb.."},
+        // clang-format on
     };
     for (const Row& r : rows)
     {
-        Surface s(static_cast<int>(r.picture[0].size()), static_cast<int>(r.picture.size()));
+        const std::string picture = r.picture;
+        const int width = static_cast<int>(picture.find(' '));
+        Surface s(width, static_cast<int>(picture.size() + 1) / (width + 1));
         CDCEx dc(s.dc);
         r.draw(dc);
-        EXPECT_EQ(Picture(r.picture), s.Pixels()) << r.what;
+        EXPECT_EQ(Picture(picture), s.Pixels()) << r.what;
     }
 }
 

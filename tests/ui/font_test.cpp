@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include "ui_test_util.h"
 
 using namespace ostrand;
+using testsupport::ScreenDpi;
 
 namespace
 {
@@ -16,14 +18,6 @@ LOGFONTW StockRecord()
     LOGFONTW font = {};
     ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
     return font;
-}
-
-int ScreenDpi()
-{
-    const HDC dc = ::GetDC(NULL);
-    const int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
-    ::ReleaseDC(NULL, dc);
-    return dpi;
 }
 
 bool SameRecord(const LOGFONTW& a, const LOGFONTW& b)
@@ -132,20 +126,12 @@ TEST(CLogFontTest, ProfileRoundTripsThroughTheRegistry)
     const ScratchKey key;
     CLogFont font;
     LOGFONTW* fields = font;
-    *fields = LOGFONTW{-13,
-                       7,
-                       900,
-                       450,
-                       700,
-                       1,
-                       1,
-                       1,
-                       SYMBOL_CHARSET,
-                       OUT_TT_PRECIS,
-                       CLIP_STROKE_PRECIS,
-                       CLEARTYPE_QUALITY,
-                       FF_SWISS | VARIABLE_PITCH,
-                       L"DejaVu Sans"};
+    // clang-format off
+    const LOGFONTW sample = {-13, 7, 900, 450, 700, 1, 1, 1, SYMBOL_CHARSET, OUT_TT_PRECIS,
+                             CLIP_STROKE_PRECIS, CLEARTYPE_QUALITY, FF_SWISS | VARIABLE_PITCH,
+                             L"DejaVu Sans"};
+    // clang-format on
+    *fields = sample;
     ASSERT_TRUE(font.WriteProfile(key.path.c_str()));
     CLogFont read;
     EXPECT_TRUE(read.GetProfile(key.path.c_str()));

@@ -27,19 +27,12 @@ HWND FindTip(DWORD thread)
     return FindDialog(thread, [](HWND window) { return ::GetDlgItem(window, kText) != NULL; });
 }
 
-std::wstring PictureOf(const wchar_t* name)
-{
-    const HDC screen = ::GetDC(NULL);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(NULL, screen);
-    return PicturePath((std::wstring(L"tip-") + name + L"-" + std::to_wstring(dpi) + L"dpi.png").c_str());
-}
-
-// Pixels of the text control, as the screen shows it, that are dark enough to be text.
-int InkOfText(HWND dialog)
+// Pixels of the text control, as the screen shows it, that are dark enough to be text; without `repaint`
+// only what the dialog painted by itself counts.
+int InkOfText(HWND dialog, bool repaint = true)
 {
     int width = 0, height = 0;
-    const std::vector<uint32_t> pixels = ScreenPixels(dialog, width, height);
+    const std::vector<uint32_t> pixels = ScreenPixels(dialog, width, height, repaint);
     RECT window = {}, text = {};
     ::GetWindowRect(dialog, &window);
     ::GetWindowRect(::GetDlgItem(dialog, kText), &text);
@@ -162,7 +155,7 @@ TEST(TipDialogTest, CancelSignalsTheStopEventAndTheBoxWaitsForTheWork)
             EXPECT_TRUE(::IsWindowEnabled(cancel));
             EXPECT_EQ(TextOf(cancel), L"Cancel");
             EXPECT_GT(InkOfText(dialog), 30) << "the message is not painted";
-            EXPECT_TRUE(SaveScreenPicture(dialog, PictureOf(L"wait")));
+            EXPECT_TRUE(SaveScreenPicture(dialog, DpiPicturePath(L"tip-wait")));
             Click(cancel);
         });
     CTipDlg tip(NULL, L"Acquiring 2,000 readings from the instrument; this takes a few seconds", false, NULL,
@@ -186,8 +179,8 @@ TEST(TipDialogTest, NoticeIsPaintedWithoutAMessageLoopAndGoesWithTheObject)
         EXPECT_TRUE(::IsWindowVisible(window));
         EXPECT_EQ(::GetDlgItem(window, IDCANCEL), HWND(NULL)) << "a notice has no Cancel button";
         // No message has been dispatched on this thread since the constructor returned.
-        EXPECT_GT(InkOfText(window), 30) << "the message is not painted";
-        EXPECT_TRUE(SaveScreenPicture(window, PictureOf(L"notice")));
+        EXPECT_GT(InkOfText(window, false), 30) << "the message is not painted";
+        EXPECT_TRUE(SaveScreenPicture(window, DpiPicturePath(L"tip-notice")));
         loaded = reinterpret_cast<HICON>(::SendDlgItemMessageW(window, kIcon, STM_GETIMAGE, IMAGE_ICON, 0));
         ASSERT_NE(loaded, HICON(NULL));
         EXPECT_TRUE(IconAlive(loaded));
