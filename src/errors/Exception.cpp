@@ -98,10 +98,10 @@ bool CWinException::GetErrorMessage(ustring& message) const
 {
     // Owned at once: the copy into `message` may throw.
     detail::unique_local_ptr<wchar_t> text;
-    const DWORD n = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, NULL,
-        m_dwErrorCode, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(text.put()), 0,
-        NULL);
+    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                         FORMAT_MESSAGE_FROM_SYSTEM,
+                                     NULL, m_dwErrorCode, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                     reinterpret_cast<wchar_t*>(text.put()), 0, NULL);
     if (n != 0 && text)
     {
         message.assign(text.get(), n);

@@ -74,7 +74,10 @@ public:
     }
 
 private:
-    template <class T> static auto valid_impl(type v, int) -> decltype(T::is_valid(v)) { return T::is_valid(v); }
+    template <class T> static auto valid_impl(type v, int) -> decltype(T::is_valid(v))
+    {
+        return T::is_valid(v);
+    }
     template <class T> static bool valid_impl(type v, long) { return v != T::invalid(); }
     static bool valid(type v) noexcept { return valid_impl<Traits>(v, 0); }
 

@@ -109,8 +109,8 @@ bool CDialog::ScaleTemplateFont(unsigned char* data, size_t size, float scale)
     uint16_t pointSize = 0;
     if (!reader.Word(offset, pointSize))
         return false;
-    // Point size, then in the extended layout weight (2 bytes), italic and character set (1 byte each), then the
-    // face name: a template cut anywhere before the face name's end is not a template.
+    // Point size, then in the extended layout weight (2 bytes), italic and character set (1 byte each), then
+    // the face name: a template cut anywhere before the face name's end is not a template.
     offset += extended ? 6 : 2;
     if (!reader.SkipString(offset))
         return false;
