@@ -58,8 +58,24 @@ BENCHMARK("caption: full repaint")
             }
             ::GdiFlush();
         });
-    std::printf("%d dpi, caption %ld x %ld: %.0f repaints/s, floor %.0f/s\n", dpi, size.cx, size.cy,
-                n / paint, n / floor);
+    // What the five caption buttons alone cost: Wine draws each glyph with a Marlett font it makes anew.
+    const int side = size.cy - 4;
+    const UINT kButtonStates[] = {DFCS_CAPTIONHELP, DFCS_CAPTIONMIN, DFCS_CAPTIONMAX, DFCS_CAPTIONCLOSE,
+                                  DFCS_CAPTIONCLOSE | DFCS_PUSHED};
+    const double buttons = bench::BestOf(3,
+                                         [&]
+                                         {
+                                             for (int i = 0; i < n; ++i)
+                                                 for (const UINT state : kButtonStates)
+                                                 {
+                                                     RECT r = {2, 2, 2 + side, 2 + side};
+                                                     ::DrawFrameControl(target, &r, DFC_CAPTION, state);
+                                                 }
+                                             ::GdiFlush();
+                                         });
+    std::printf("%d dpi, caption %ld x %ld: %.0f repaints/s, floor %.0f/s; five DrawFrameControl buttons "
+                "alone %.0f/s\n",
+                dpi, size.cx, size.cy, n / paint, n / floor, n / buttons);
     char what[64];
     std::snprintf(what, sizeof what, "caption OnPaint x%d at %d dpi", n, dpi);
     bench::Report(what, paint, floor, "FillRect + DrawTextW");
