@@ -8,7 +8,7 @@
 #include <ostrand/text/ustring.h>
 
 #include "../support/DialogDriver.h"
-#include "../ui/ui_test_util.h"
+#include "../support/Pictures.h"
 
 #include <gtest/gtest.h>
 

@@ -54,9 +54,7 @@ bool SaveWindowPng(HWND window, const std::wstring& path)
 {
     ::RedrawWindow(window, NULL, NULL,
                    RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    for (int round = 0; round < 20; ++round, ::Sleep(10))
-        for (MSG msg; ::PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE);)
-            ::DispatchMessageW(&msg);
+    testsupport::Pump(200);
     RECT rect;
     POINT client = {0, 0};
     if (!::GetWindowRect(window, &rect) || !::ClientToScreen(window, &client))

@@ -64,6 +64,16 @@ inline HWND FindDialog(DWORD thread, const std::function<bool(HWND)>& match, DWO
     return NULL;
 }
 
+// Dispatches this thread's messages for at least `milliseconds`, so that its windows have painted.
+inline void Pump(int milliseconds = 0)
+{
+    const DWORD end = ::GetTickCount() + milliseconds;
+    do
+        for (MSG msg; ::PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE);)
+            ::DispatchMessageW(&msg);
+    while (static_cast<int>(end - ::GetTickCount()) > 0 && (::Sleep(5), true));
+}
+
 inline bool WaitGone(HWND window, DWORD timeout = 5000)
 {
     for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < timeout; ::Sleep(10))

@@ -6,6 +6,7 @@
 #include <ostrand/system/Misc.h>
 #include <ostrand/system/Thread.h>
 
+#include "../support/DialogDriver.h"
 #include "../support/Platform.h"
 
 #include <gtest/gtest.h>
@@ -54,11 +55,10 @@ struct RecordingWindow
                                  wc.hInstance, NULL);
         // Unactivated, Wine leaves it unmanaged: destroying it does not wait for a window manager.
         ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-        for (ULONGLONG end = ::GetTickCount64() + 200; ::GetTickCount64() < end; ::Sleep(5))
-            Pump(); // creation and the first paint are not counted
+        testsupport::Pump(200); // creation and the first paint are not counted
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
-    ~RecordingWindow() { ::DestroyWindow(hwnd), Pump(); }
+    ~RecordingWindow() { ::DestroyWindow(hwnd), testsupport::Pump(); }
     bool WaitFor(UINT message, int above = 0) const // at most 5 s
     {
         for (int i = 0; i < 5000 && count[message] <= above; ++i)
@@ -74,11 +74,6 @@ struct RecordingWindow
         ASSERT_TRUE(::PeekMessageW(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE));
         EXPECT_EQ(quit, msg.wParam);
         EXPECT_FALSE(::PeekMessageW(&msg, hwnd, first, last, PM_NOREMOVE));
-    }
-    static void Pump()
-    {
-        for (MSG msg; ::PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE);)
-            ::DispatchMessageW(&msg);
     }
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {

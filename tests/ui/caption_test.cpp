@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 #include "DialogDriver.h"
-#include "ui_test_util.h"
+#include "Pictures.h"
 
 using namespace ostrand;
 using testsupport::Pump;

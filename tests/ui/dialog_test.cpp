@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 #include "DialogDriver.h"
-#include "ui_test_util.h"
+#include "Pictures.h"
 
 using namespace ostrand;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 #include "Png.h"
-#include "ui_test_util.h"
+#include "Pictures.h"
 
 using namespace ostrand;
 

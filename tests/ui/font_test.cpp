@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include "ui_test_util.h"
+#include "Pictures.h"
 
 using namespace ostrand;
 using testsupport::ScreenDpi;

@@ -5,7 +5,7 @@
 
 #include "DialogDriver.h"
 #include "ImportHook.h"
-#include "ui_test_util.h"
+#include "Pictures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-// Helpers of the user-interface tests.
+// Where the tests that draw leave their pictures, named by the display density. The including target
+// defines OSTRAND_PICTURE_DIR, the Linux path of the folder.
 #pragma once
 
 #include <ostrand/platform.h>
@@ -14,16 +15,6 @@ inline int ScreenDpi()
     const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
     ::ReleaseDC(NULL, screen);
     return dpi;
-}
-
-// Dispatches this thread's messages for at least `milliseconds`, so that its windows have painted.
-inline void Pump(int milliseconds = 0)
-{
-    const DWORD end = ::GetTickCount() + milliseconds;
-    do
-        for (MSG msg; ::PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE);)
-            ::DispatchMessageW(&msg);
-    while (static_cast<int>(end - ::GetTickCount()) > 0 && (::Sleep(5), true));
 }
 
 // Where the tests leave their pictures: the "pictures" folder of the build tree (created on demand).
