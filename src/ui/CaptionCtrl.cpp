@@ -12,9 +12,6 @@
 #include "localization/PhoenixSingletonImpl.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <memory>
 #include <mutex>
 
 namespace ostrand
